@@ -1,0 +1,22 @@
+# Script mode helper of zek_embed: writes INPUT's bytes as a C++ array.
+file(READ "${INPUT}" hex HEX)
+string(LENGTH "${hex}" hex_length)
+math(EXPR size "${hex_length} / 2")
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
+
+if(KIND STREQUAL "TEXT")
+  set(decl "std::string_view ${SYMBOL}()")
+  set(body "return {reinterpret_cast<const char*>(data), ${size}};")
+  set(includes "#include <string_view>")
+else()
+  set(decl "std::span<const std::uint8_t> ${SYMBOL}()")
+  set(body "return {data, ${size}};")
+  set(includes "#include <cstdint>\n#include <span>")
+endif()
+
+file(WRITE "${HEADER}.tmp" "#pragma once\n${includes}\n\n${decl};\n")
+file(WRITE "${SOURCE}.tmp" "#include \"embedded/${SYMBOL}.hpp\"\n#include <cstdint>\n\nnamespace {\nalignas(16) const std::uint8_t data[${size} + 1] = {\n${bytes}0};\n}\n\n${decl} { ${body} }\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${HEADER}.tmp" "${HEADER}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${SOURCE}.tmp" "${SOURCE}")
+file(REMOVE "${HEADER}.tmp" "${SOURCE}.tmp")

@@ -1,0 +1,54 @@
+#pragma once
+// A small HTTP/1.1 server on a loopback address for tests: one thread, one request per
+// connection, every request recorded.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zek::testing {
+
+struct HttpRequest {
+  std::string method;
+  std::string target;                          // "/releases/latest.json?x=1"
+  std::map<std::string, std::string> headers;  // names in lower case
+  std::string body;
+};
+
+struct HttpResponse {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+
+  static HttpResponse html(std::string body);
+  static HttpResponse json(std::string body);
+};
+
+class LoopbackHttpServer {
+ public:
+  using Handler = std::function<HttpResponse(const HttpRequest&)>;
+
+  // Listens on host (an address in 127.0.0.0/8) and port (0: any free port).
+  explicit LoopbackHttpServer(Handler handler, const std::string& host = "127.0.0.1", std::uint16_t port = 0);
+  LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+  LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+  ~LoopbackHttpServer();
+
+  std::uint16_t port() const;
+  std::string base_url() const;  // "http://127.0.0.1:PORT"
+
+  std::vector<HttpRequest> requests() const;
+  // Waits until a request whose target is the given one has been answered.
+  bool wait_for_request(const std::string& target, std::chrono::milliseconds limit) const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace zek::testing
