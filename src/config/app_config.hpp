@@ -115,4 +115,11 @@ struct AppConfig {
   PluginSettings plugins;
 };
 
+// The update component's settings: "dangerousInsecureTransportProtocol" (true), "endpoints" (a
+// list of UPDATE_ENDPOINT) and "pubkey" (UPDATE_PUBKEY), in that order.
+json::Value builtin_update_settings();
+
+// The program's configuration document, with builtin_update_settings() under "updater".
+AppConfig builtin_app_config();
+
 }  // namespace zek::config

@@ -1,0 +1,89 @@
+#include "src/config/embedded_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <brotli/encode.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace zek::config {
+namespace {
+
+std::vector<std::uint8_t> source_page() {
+  std::ifstream in(ZEK_SOURCE_DIR "/dist/index.html", std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> compressed(std::string_view text) {
+  std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()));
+  std::size_t size = out.size();
+  EXPECT_TRUE(BrotliEncoderCompress(BROTLI_MAX_QUALITY, 22, BROTLI_MODE_TEXT, text.size(),
+                                    reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data()));
+  out.resize(size);
+  return out;
+}
+
+TEST(BuiltinEmbeddedFiles, AnswerTheSettingsPageUnderItsExactKeyOnly) {
+  auto table = builtin_embedded_files();
+  auto page = table.get("/index.html");
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(*page, source_page());
+
+  for (std::string_view key : {"index.html", "/Index.html", "/index.htm", "/index.html/", "/", "", "/index.html "})
+    EXPECT_FALSE(table.get(key).has_value()) << '"' << key << '"';
+}
+
+TEST(BuiltinEmbeddedFiles, DecodeAfreshIntoSeparateBuffers) {
+  auto table = builtin_embedded_files();
+  auto first = table.get("/index.html");
+  auto second = table.get("/index.html");
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(*first, *second);
+  EXPECT_NE(first->data(), second->data());
+}
+
+TEST(BuiltinEmbeddedFiles, EnumerateTheStoredBytesWithoutDecoding) {
+  auto table = builtin_embedded_files();
+  auto entries = table.enumerate();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].first, "/index.html");
+  const auto stored = entries[0].second;
+  EXPECT_LT(stored.size(), source_page().size());
+  // The stored bytes are one Brotli stream that decodes to the page.
+  const EmbeddedFile again[] = {{"/again", stored}};
+  EXPECT_EQ(EmbeddedFileTable(again).get("/again"), source_page());
+  // Enumerating hands out the same read-only bytes, not a copy.
+  EXPECT_EQ(table.enumerate()[0].second.data(), stored.data());
+}
+
+TEST(BuiltinEmbeddedFiles, AllowNoContentSecurityHashes) {
+  auto table = builtin_embedded_files();
+  EXPECT_TRUE(table.page_hashes("/index.html").empty());
+  EXPECT_TRUE(table.page_hashes("/other.html").empty());
+}
+
+TEST(EmbeddedFileTable, AnswersNothingForAStreamThatDoesNotDecode) {
+  const std::string text(100000, 'z');  // decodes to far more than its stored length
+  const auto good = compressed(text);
+  auto cut = good;
+  cut.pop_back();
+  auto trailing = good;
+  trailing.push_back(0);
+  const std::vector<std::uint8_t> empty;
+  const std::vector<std::uint8_t> not_brotli{'<', 'h', 't', 'm', 'l', '>'};
+
+  const EmbeddedFile files[] = {
+      {"/good", good}, {"/cut", cut}, {"/trailing", trailing}, {"/empty", empty}, {"/not-brotli", not_brotli},
+  };
+  EmbeddedFileTable table(files);
+  auto decoded = table.get("/good");
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(std::string(decoded->begin(), decoded->end()), text);
+  for (std::string_view key : {"/cut", "/trailing", "/empty", "/not-brotli"})
+    EXPECT_FALSE(table.get(key).has_value()) << key;
+  EXPECT_EQ(table.enumerate().size(), std::size(files));
+}
+
+}  // namespace
+}  // namespace zek::config
