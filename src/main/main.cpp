@@ -1,0 +1,3 @@
+#include "src/shell/start_application.hpp"
+
+int main() { zek::shell::start_application(); }

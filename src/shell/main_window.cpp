@@ -1,0 +1,33 @@
+#include "src/shell/main_window.hpp"
+
+#include "src/shell/log.hpp"
+#include "src/shell/mode_config.hpp"
+#include "src/shell/page_scripts.hpp"
+#include "src/shell/start_page.hpp"
+#include "src/shell/window_size.hpp"
+
+namespace zek::shell {
+
+std::expected<void, std::string> setup_main_window(const window_shell::AppHandle& app) {
+  const ModeConfig config = load_mode_config();
+
+  window_shell::WindowBuilder builder(app, std::string(kMainLabel), choose_start_page(config));
+  builder.title("Marlowbay 晴川")
+      .inner_size({1280, 840})
+      .min_inner_size({kMinWindowWidth, kMinWindowHeight})
+      .page_script(std::string(SCROLLBAR_HIDE_SCRIPT()), window_shell::Frames::MainOnly)
+      .page_script(std::string(PAGE_ZOOM_SCRIPT()), window_shell::Frames::MainOnly);
+
+  // Without a monitor (or when the query fails) the window keeps 1280 x 840 and no line is written.
+  if (auto monitor = app.primary_monitor(); monitor && *monitor) {
+    const WindowSizing sizing = size_from_monitor((*monitor)->width, (*monitor)->height, (*monitor)->scale_factor);
+    log_line(size_message(sizing));
+    builder.inner_size({sizing.window_width, sizing.window_height});
+  }
+
+  // The window belongs to the shell from here on; later code finds it by its label.
+  if (auto window = builder.build(); !window) return std::unexpected(window.error().text());
+  return {};
+}
+
+}  // namespace zek::shell

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "platform/window_shell/app.hpp"
+
+namespace zek::shell {
+
+inline constexpr std::string_view kMainLabel = "main";
+
+// The setup hook: loads the mode configuration, writes the size line and creates the main window
+// on its start page. The error is the window shell's text for a failed window creation.
+std::expected<void, std::string> setup_main_window(const window_shell::AppHandle& app);
+
+}  // namespace zek::shell
