@@ -26,9 +26,10 @@ class JoinHandle {
   std::shared_ptr<State> state_;
 };
 
-// Runs the task on a worker. An exception that escapes it ends that task only, with a report on
-// standard error naming the thread, the place of the spawn and the message.
-JoinHandle spawn(std::function<void()> task, std::source_location where = std::source_location::current());
+// Runs the task on a worker; the task may own move-only values (a call's responder). An exception
+// that escapes it ends that task only, with a report on standard error naming the thread, the
+// place of the spawn and the message.
+JoinHandle spawn(std::move_only_function<void()> task, std::source_location where = std::source_location::current());
 
 // True on one of the pool's worker threads.
 bool on_worker_thread();

@@ -1,0 +1,134 @@
+#include "platform/runtime/runtime.hpp"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace zek::runtime {
+
+struct JoinHandle::State {
+  std::mutex lock;
+  std::condition_variable finished_changed;
+  bool finished = false;
+
+  void finish() {
+    {
+      std::lock_guard guard(lock);
+      finished = true;
+    }
+    finished_changed.notify_all();
+  }
+};
+
+JoinHandle::JoinHandle(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+void JoinHandle::join() {
+  std::unique_lock guard(state_->lock);
+  state_->finished_changed.wait(guard, [&] { return state_->finished; });
+}
+
+bool JoinHandle::is_finished() const {
+  std::lock_guard guard(state_->lock);
+  return state_->finished;
+}
+
+namespace {
+
+thread_local bool t_on_worker = false;
+thread_local std::string t_worker_name;
+
+struct Job {
+  std::move_only_function<void()> task;
+  std::source_location where;
+  std::shared_ptr<JoinHandle::State> state;
+};
+
+// The report is written with one call so that reports of several workers never interleave.
+void report_failure(const std::source_location& where, const std::string& message) {
+  std::string report = "thread '" + t_worker_name + "' panicked at " + where.file_name() + ":" +
+                       std::to_string(where.line()) + ":\n" + message + "\n";
+  ssize_t ignored = ::write(STDERR_FILENO, report.data(), report.size());
+  (void)ignored;
+}
+
+void run_job(Job& job) {
+  try {
+    job.task();
+  } catch (const std::exception& failure) {
+    report_failure(job.where, failure.what());
+  } catch (...) {
+    report_failure(job.where, "unknown exception");
+  }
+  // The task's captures are released before anyone waiting on the handle goes on.
+  job.task = nullptr;
+  job.state->finish();
+}
+
+class Pool {
+ public:
+  explicit Pool(unsigned workers) {
+    for (unsigned index = 1; index <= workers; ++index) std::thread([this, index] { work(index); }).detach();
+  }
+
+  void push(Job job) {
+    {
+      std::lock_guard guard(lock_);
+      jobs_.push_back(std::move(job));
+    }
+    job_added_.notify_one();
+  }
+
+ private:
+  [[noreturn]] void work(unsigned index) {
+    t_on_worker = true;
+    t_worker_name = "zek-worker-" + std::to_string(index);
+    pthread_setname_np(pthread_self(), t_worker_name.c_str());
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock guard(lock_);
+        job_added_.wait(guard, [&] { return !jobs_.empty(); });
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      run_job(job);
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable job_added_;
+  std::deque<Job> jobs_;
+};
+
+// Made on first use and never destroyed: workers are detached and end with the process, so
+// ending the process never waits for a task.
+Pool& pool() {
+  static Pool* shared = new Pool(std::max(2u, std::thread::hardware_concurrency()));
+  return *shared;
+}
+
+}  // namespace
+
+JoinHandle spawn(std::move_only_function<void()> task, std::source_location where) {
+  auto state = std::make_shared<JoinHandle::State>();
+  pool().push(Job{std::move(task), where, state});
+  return JoinHandle(std::move(state));
+}
+
+bool on_worker_thread() { return t_on_worker; }
+
+void refuse_block_on_worker() {
+  if (t_on_worker)
+    throw std::logic_error("block_on was called on a worker thread of the run time, which would stall the pool");
+  pool();  // work run by block_on may spawn tasks; the pool is there for them
+}
+
+}  // namespace zek::runtime
