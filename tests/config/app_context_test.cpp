@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/update_component/settings.hpp"
+#include "src/config/identity.hpp"
 #include "platform/window_shell/page_api/page_api.hpp"
 
 namespace zek::config {

@@ -66,8 +66,8 @@ TEST(BuiltinEmbeddedFiles, AllowNoContentSecurityHashes) {
 TEST(EmbeddedFileTable, AnswersNothingForAStreamThatDoesNotDecode) {
   const std::string text(100000, 'z');  // decodes to far more than its stored length
   const auto good = compressed(text);
-  auto cut = good;
-  cut.pop_back();
+  ASSERT_GT(good.size(), 1u);
+  const std::vector<std::uint8_t> cut(good.begin(), good.end() - 1);
   auto trailing = good;
   trailing.push_back(0);
   const std::vector<std::uint8_t> empty;
