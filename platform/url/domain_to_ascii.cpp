@@ -42,6 +42,7 @@ const UIDNA* uts46() {
   return idna.get();
 }
 
+// https://infra.spec.whatwg.org/#ascii-string
 bool is_ascii(std::u32string_view text) {
   for (char32_t c : text) {
     if (c > 0x7F) return false;
@@ -49,7 +50,7 @@ bool is_ascii(std::u32string_view text) {
   return true;
 }
 
-// UTS #46 ToASCII through ICU; nothing on failure.
+// https://www.unicode.org/reports/tr46/#ToASCII, through ICU
 std::expected<std::string, std::string_view> uts46_to_ascii(std::string_view domain) {
   const auto failure = std::unexpected(parse_error::invalid_international_domain_name);
   const UIDNA* idna = uts46();

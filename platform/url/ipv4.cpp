@@ -28,6 +28,7 @@ std::vector<std::string_view> split_on_dots(std::string_view input) {
   }
 }
 
+// https://url.spec.whatwg.org/#ipv4-number-parser, step 7's radix-R digits
 bool is_radix_digit(char c, unsigned radix) {
   if (radix == 16) return is_ascii_hex_digit(c);
   if (radix == 8) return c >= '0' && c <= '7';

@@ -16,6 +16,5 @@ inline constexpr std::string_view invalid_international_domain_name =
 inline constexpr std::string_view relative_url_without_base = "relative URL without a base";
 inline constexpr std::string_view relative_url_with_cannot_be_a_base_base =
     "relative URL with a cannot-be-a-base base";
-inline constexpr std::string_view invalid_base = "invalid base URL";
 
 }  // namespace zek::url::parse_error

@@ -62,6 +62,7 @@ bool starts_with_windows_drive_letter(std::u32string_view text) {
           text[2] == U'#');
 }
 
+// https://infra.spec.whatwg.org/#ascii-case-insensitive, against a lower-case text
 bool equals_ascii_case_insensitive(std::string_view text, std::string_view lower) {
   if (text.size() != lower.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -83,6 +84,7 @@ bool is_double_dot_path_segment(std::string_view segment) {
          equals_ascii_case_insensitive(segment, "%2e%2e");
 }
 
+// https://infra.spec.whatwg.org/#string-code-point-length of a UTF-8 text
 std::size_t code_point_length(std::string_view utf8) {
   std::size_t length = 0;
   for (unsigned char byte : utf8) length += (byte & 0xC0) != 0x80;
@@ -102,6 +104,7 @@ void shorten_path(UrlRecord& url) {
   if (!path.empty()) path.pop_back();
 }
 
+// The path of a URL that has no opaque path.
 std::vector<std::string>& path_segments(UrlRecord& url) {
   return std::get<std::vector<std::string>>(url.path);
 }
@@ -221,6 +224,7 @@ std::expected<UrlRecord, std::string_view> BasicUrlParser::run() {
   return std::move(url_);
 }
 
+// https://url.spec.whatwg.org/#concept-basic-url-parser, step 8: switching on state
 StepResult BasicUrlParser::run_state(char32_t c) {
   switch (state_) {
     case State::scheme_start: return scheme_start_state(c);
