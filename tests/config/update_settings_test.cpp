@@ -63,7 +63,9 @@ TEST(UpdateSettingsReader, ReadsTheWindowsSectionFromAnObjectOrAList) {
     auto settings = read(R"({"pubkey": "k", "windows": )" + std::string(c.windows) + "}");
     ASSERT_TRUE(settings) << c.windows << ": " << settings.error();
     EXPECT_EQ(settings->windows.has_value(), c.present) << c.windows;
-    if (settings->windows) EXPECT_EQ(settings->windows->installer_args, c.installer_args) << c.windows;
+    if (settings->windows) {
+      EXPECT_EQ(settings->windows->installer_args, c.installer_args) << c.windows;
+    }
     EXPECT_EQ(settings->install_mode(), c.mode) << c.windows;
   }
 }
