@@ -1,0 +1,75 @@
+#include "platform/window_shell/process.hpp"
+
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace zek::window_shell {
+namespace {
+
+struct ProcessArguments {
+  std::string program;  // the executable as it was when the application was built
+  std::vector<std::string> arguments;
+};
+
+ProcessArguments& recorded() {
+  static ProcessArguments arguments;
+  return arguments;
+}
+
+}  // namespace
+
+void record_process_arguments() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    auto& record = recorded();
+    // Resolved now: after an update has replaced the file, /proc/self/exe would name the old one.
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    record.program = length > 0 ? std::string(path, static_cast<std::size_t>(length)) : "/proc/self/exe";
+    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    std::size_t start = 0;
+    while (start < all.size()) {
+      std::size_t end = all.find('\0', start);
+      if (end == std::string::npos) end = all.size();
+      record.arguments.push_back(all.substr(start, end - start));
+      start = end + 1;
+    }
+  });
+}
+
+void cleanup_process_before_exit() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+}
+
+void restart_process() {
+  cleanup_process_before_exit();
+  const auto& record = recorded();
+  std::vector<char*> argv;
+  for (const auto& argument : record.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  if (argv.empty()) argv.push_back(const_cast<char*>(record.program.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  int failure = posix_spawn(&child, record.program.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (failure != 0) {
+    std::string line = "failed to restart the application: " + std::string(std::strerror(failure)) + " (os error " +
+                       std::to_string(failure) + ")\n";
+    std::fputs(line.c_str(), stderr);
+    _exit(101);
+  }
+  _exit(0);
+}
+
+}  // namespace zek::window_shell

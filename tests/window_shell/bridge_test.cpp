@@ -1,0 +1,342 @@
+// The command bridge in the real engine: answers and rejections, unknown names, the key, the
+// page's origin, the grants and events.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "platform/runtime/runtime.hpp"
+#include "platform/window_shell/app_state.hpp"
+#include "tests/support/http_server.hpp"
+#include "tests/window_shell/shell_test_support.hpp"
+
+namespace zek::testing {
+namespace {
+
+using window_shell::Call;
+using Origin = config::GrantEntry::Origin;
+
+// Commands of the tests' own program.
+struct TestCommands {
+  std::atomic<int> calls = 0;
+
+  window_shell::CommandHandler handler() {
+    return [this](Call& call) {
+      ++calls;
+      if (call.command == "ping") {
+        call.responder.resolve(nullptr);
+      } else if (call.command == "echo") {
+        if (auto* bytes = std::get_if<window_shell::Bytes>(&call.arguments))
+          call.responder.resolve({{"bytes", *bytes}});
+        else
+          call.responder.resolve(std::get<json::Value>(call.arguments));
+      } else if (call.command == "fail") {
+        call.responder.reject("the command failed: 晴川 \"quoted\" \\ </script>");
+      } else if (call.command == "later") {
+        runtime::spawn([responder = std::move(call.responder)]() mutable { responder.resolve("from a worker"); });
+      } else if (call.command == "twice") {
+        call.responder.resolve(1);
+        call.responder.resolve(2);
+        call.responder.reject("third");
+      } else if (call.command == "say") {
+        auto text = window_shell::take_text(call, "text");
+        if (text)
+          call.responder.resolve(*text);
+        else
+          call.responder.reject(text.error());
+      } else {
+        return false;
+      }
+      return true;
+    };
+  }
+};
+
+class BridgeTest : public ShellTest {
+ protected:
+  window_shell::WebView local_page(ContextOptions options = {}) {
+    build(std::move(options), commands_.handler());
+    auto webview = main_webview(open_window("main", app_path("index.html")));
+    EXPECT_TRUE(wait_for_page(webview, "zek://localhost/"));
+    return webview;
+  }
+  window_shell::WebView remote_page(const std::string& address, ContextOptions options = {}) {
+    build(std::move(options), commands_.handler());
+    auto webview = main_webview(open_window("main", external(address)));
+    EXPECT_TRUE(wait_for_page(webview, address));
+    return webview;
+  }
+  static json::Value ok(json::Value value) { return {{"ok", std::move(value)}}; }
+  static json::Value error(std::string text) { return {{"error", std::move(text)}}; }
+
+  TestCommands commands_;
+};
+
+LoopbackHttpServer remote_server() {
+  return LoopbackHttpServer([](const HttpRequest&) { return HttpResponse::html("<!doctype html><p>remote page"); });
+}
+
+TEST_F(BridgeTest, AnswersReachThePageAsValuesAndRejectionsAsTheTextItself) {
+  auto page = local_page();
+  EXPECT_EQ(invoke_from(page, "ping"), ok(nullptr));
+  json::Value sent = {{"list", {1, "two", nullptr, true, 2.5}}, {"text", "晴川 \u2028 \"q\""}, {"empty", json::Value::object()}};
+  EXPECT_EQ(invoke_from(page, "echo", sent.dump()), ok(sent));
+  EXPECT_EQ(invoke_from(page, "echo", "'a text'"), ok("a text"));
+  EXPECT_EQ(invoke_from(page, "echo", "undefined"), ok(json::Value::object()));  // the default
+  EXPECT_EQ(invoke_from(page, "fail"), error("the command failed: 晴川 \"quoted\" \\ </script>"));
+  EXPECT_EQ(run_in(page, "try { await window.__ZEK_BRIDGE__.invoke('fail'); } catch (e) { return typeof e; }"),
+            json::Value("string"));
+  EXPECT_EQ(invoke_from(page, "later"), ok("from a worker"));
+  EXPECT_EQ(invoke_from(page, "twice"), ok(1));
+  // Raw bytes arrive as bytes.
+  EXPECT_EQ(invoke_from(page, "echo", "new Uint8Array([0, 1, 127, 128, 255])"), ok({{"bytes", {0, 1, 127, 128, 255}}}));
+  EXPECT_EQ(invoke_from(page, "echo", "new Uint8Array([9, 8, 7, 6]).subarray(1, 3)"), ok({{"bytes", {8, 7}}}));
+  EXPECT_EQ(invoke_from(page, "echo", "new ArrayBuffer(0)"), ok({{"bytes", json::Value::array()}}));
+  EXPECT_EQ(invoke_from(page, "say", "new Uint8Array([1])"),
+            error("invalid args `text` for command `say`: command say expected a value for key text but the IPC call "
+                  "used a bytes payload"));
+}
+
+TEST_F(BridgeTest, ManyCallsInFlightEachGetTheirOwnAnswer) {
+  auto page = local_page();
+  auto answers = run_in(page, R"(
+    const calls = [];
+    for (let i = 0; i < 200; i++) calls.push(window.__ZEK_BRIDGE__.invoke(i % 2 ? 'echo' : 'later', {i}));
+    return await Promise.all(calls);)");
+  ASSERT_TRUE(answers) << answers.error();
+  for (int i = 0; i < 200; ++i)
+    EXPECT_EQ((*answers)[i], i % 2 ? json::Value({{"i", i}}) : json::Value("from a worker")) << i;
+}
+
+TEST_F(BridgeTest, NamesThatNoHandlerTakesAreNotFound) {
+  auto page = local_page();
+  for (std::string name : {"Get_Mode", "get_mode ", "", "ping\n", "晴川"})
+    EXPECT_EQ(invoke_from(page, name), error("Command " + name + " not found")) << name;
+  EXPECT_EQ(commands_.calls, 5);
+}
+
+TEST_F(BridgeTest, WithEmptyGrantsEveryFamilyCommandIsRefusedEvenToTheLocalPage) {
+  auto page = local_page();
+  for (std::string name : {"plugin:window|close", "plugin:event|listen", "plugin:opener|open_url", "plugin:x"})
+    EXPECT_EQ(invoke_from(page, name), error("Command " + name + " not allowed by ACL")) << name;
+  EXPECT_EQ(commands_.calls, 0);
+}
+
+TEST_F(BridgeTest, RemotePagesAreRefusedProgramAndFamilyCommands) {
+  auto server = remote_server();
+  auto page = remote_page(server.base_url() + "/page");
+  EXPECT_EQ(invoke_from(page, "ping"), error("Command ping not allowed by ACL"));
+  EXPECT_EQ(invoke_from(page, "no_such_command"), error("Command no_such_command not allowed by ACL"));
+  EXPECT_EQ(invoke_from(page, "plugin:window|close"), error("Command plugin:window|close not allowed by ACL"));
+  EXPECT_EQ(commands_.calls, 0);
+}
+
+TEST_F(BridgeTest, TheLocalPageInAChildWebViewIsRemote) {
+  auto page = local_page();
+  auto window = app_->handle().get_window("main");
+  ASSERT_TRUE(window);
+  auto child = window->add_child({"panel", app_path("index.html")}, {0, 0}, {300, 200});
+  ASSERT_TRUE(child) << child.error().text();
+  ASSERT_TRUE(wait_for_page(*child, "zek://localhost/"));
+  EXPECT_EQ(invoke_from(*child, "ping"), error("Command ping not allowed by ACL"));
+  EXPECT_EQ(invoke_from(page, "ping"), ok(nullptr));
+  EXPECT_EQ(commands_.calls, 1);
+}
+
+TEST_F(BridgeTest, ARemotePageCannotNavigateIntoTheLocalScheme) {
+  auto server = remote_server();
+  auto page = remote_page(server.base_url() + "/page");
+  for (std::string how : {"location.href = 'zek://localhost/index.html'", "location.replace('zek://localhost/')",
+                          "document.body.innerHTML = '<a id=l href=\"zek://localhost/\">x</a>'; l.click()"}) {
+    ASSERT_TRUE(run_in(page, how + "; return null;")) << how;
+    spin_for(500ms);
+    EXPECT_EQ(webkit_web_view_get_uri(native_view(page)), server.base_url() + "/page") << how;
+  }
+  EXPECT_EQ(invoke_from(page, "ping"), error("Command ping not allowed by ACL"));
+}
+
+TEST_F(BridgeTest, LocalPagesMayNavigateWithinTheLocalSchemeAndOutOfIt) {
+  auto page = local_page({.files = {{"/index.html", "<p>index"}, {"/other.html", "<p>other"}}});
+  ASSERT_TRUE(run_in(page, "location.href = 'other'; return null;"));
+  ASSERT_TRUE(wait_for_page(page, "zek://localhost/other"));
+  EXPECT_EQ(invoke_from(page, "ping"), ok(nullptr));
+
+  auto server = remote_server();
+  ASSERT_TRUE(run_in(page, "location.href = " + json::Value(server.base_url() + "/away").dump() + "; return null;"));
+  ASSERT_TRUE(wait_for_page(page, server.base_url() + "/away"));
+  EXPECT_EQ(invoke_from(page, "ping"), error("Command ping not allowed by ACL"));
+}
+
+// Posts a message past the bridge script, as a page that does not know the key would.
+std::string post_raw(const std::string& message) {
+  return "window.webkit.messageHandlers.zek.postMessage(" + message + "); await new Promise(r => setTimeout(r, 300)); "
+         "return null;";
+}
+
+TEST_F(BridgeTest, AForgedOrMissingKeyGetsNoAnswerAndOneLineThatShowsNoKey) {
+  auto page = local_page();
+  const std::string real_key = app_->handle().state()->bridge_key;
+  const std::string forged(64, 'a');
+  struct Case {
+    const char* what;
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {"forged key", "JSON.stringify({id: 'x-1', cmd: 'ping', key: '" + forged + "', args: {}})"},
+      {"missing key", "JSON.stringify({id: 'x-2', cmd: 'ping', key: '', args: {}})"},
+      {"key prefix", "JSON.stringify({id: 'x-3', cmd: 'ping', key: '" + real_key.substr(0, 63) + "', args: {}})"},
+      {"key and more", "JSON.stringify({id: 'x-4', cmd: 'ping', key: '" + real_key + "0', args: {}})"},
+  };
+  for (const auto& c : cases) {
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(run_in(page, post_raw(c.message))) << c.what;
+    std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << c.what << ": " << printed;
+    EXPECT_NE(printed.find("key does not match"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find(real_key.substr(0, 16)), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("aaaaaaaaaaaaaaaa"), std::string::npos) << printed;
+  }
+  EXPECT_EQ(commands_.calls, 0);
+  // The same message with the real key goes through.
+  EXPECT_EQ(invoke_from(page, "ping"), ok(nullptr));
+}
+
+TEST_F(BridgeTest, MalformedMessagesAreIgnored) {
+  auto page = local_page();
+  const std::string key = app_->handle().state()->bridge_key;
+  std::vector<std::string> messages = {
+      "42",
+      "'not json'",
+      "JSON.stringify([1, 2])",
+      "JSON.stringify({id: 'x', cmd: 'ping', key: '" + key + "'})",
+      "JSON.stringify({id: 'x', cmd: 'ping', key: '" + key + "', args: {}, bytes: ''})",
+      "JSON.stringify({id: 'x', cmd: 'ping', key: '" + key + "', args: {}, extra: 1})",
+      "JSON.stringify({id: 7, cmd: 'ping', key: '" + key + "', args: {}})",
+      "JSON.stringify({id: 'x', cmd: 'ping', key: '" + key + "', bytes: 'not base64!'})",
+      "'{\"id\":\"x\",\"id\":\"y\",\"cmd\":\"ping\",\"key\":\"" + key + "\",\"args\":{}}'",
+      "'{\"id\":\"x\",\"cmd\":\"ping\",\"key\":\"" + key + "\",\"args\":{}} trailing'",
+  };
+  for (const auto& message : messages) {
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(run_in(page, post_raw(message))) << message;
+    std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("not a well-formed call"), std::string::npos) << message << ": " << printed;
+  }
+  EXPECT_EQ(commands_.calls, 0);
+}
+
+TEST_F(BridgeTest, GrantsAdmitFamilyCommandsAndEventsReachSubscribedPagesOnly) {
+  ContextOptions options;
+  options.grants.allowed_commands["plugin:event|listen"] = {grant_everywhere(Origin::Local)};
+  options.grants.allowed_commands["plugin:event|unlisten"] = {grant_everywhere(Origin::Local)};
+  options.grants.allowed_commands["plugin:opener|open_url"] = {grant_everywhere(Origin::Local)};
+  auto page = local_page(std::move(options));
+  EXPECT_EQ(invoke_from(page, "plugin:opener|open_url", "{url: 'http://127.0.0.1/'}"),
+            error("Command plugin:opener|open_url not found"));
+
+  auto subscribed = run_in(page, R"(
+    window.seen = [];
+    const handler = window.__ZEK_BRIDGE__.transformCallback((event) => window.seen.push(event));
+    window.eventId = await window.__ZEK_BRIDGE__.invoke('plugin:event|listen',
+                                                       {event: 'zek:update-available', target: {kind: 'Any'}, handler});
+    return typeof window.eventId;)");
+  ASSERT_EQ(subscribed, json::Value("number"));
+  EXPECT_EQ(invoke_from(page, "plugin:event|listen", "{event: 'e', handler: 'seven'}"),
+            error("invalid args `handler` for command `plugin:event|listen`: invalid type: string \"seven\", expected f64"));
+
+  // Emitted from a worker, as the update check does.
+  json::Value payload = {{"current", "0.2.0"}, {"notes", ""}, {"version", "0.3.0"}};
+  auto app = app_->handle();
+  runtime::spawn([&] {
+    EXPECT_TRUE(app.emit("zek:update-available", payload));
+    EXPECT_TRUE(app.emit("zek:other", payload));
+  }).join();
+  ASSERT_TRUE(spin_until([&] { return run_in(page, "return window.seen.length;") == json::Value(1); }));
+  auto seen = run_in(page, "return window.seen[0];");
+  ASSERT_TRUE(seen);
+  EXPECT_EQ((*seen)["event"], "zek:update-available");
+  EXPECT_EQ((*seen)["payload"], payload);
+  EXPECT_EQ((*seen)["id"], *run_in(page, "return window.eventId;"));
+
+  EXPECT_EQ(run_in(page, "return await window.__ZEK_BRIDGE__.invoke('plugin:event|unlisten', "
+                         "{event: 'zek:update-available', eventId: window.eventId});"),
+            json::Value(nullptr));
+  EXPECT_TRUE(app.emit("zek:update-available", payload));
+  spin_for(300ms);
+  EXPECT_EQ(run_in(page, "return window.seen.length;"), json::Value(1));
+}
+
+TEST_F(BridgeTest, WithoutGrantsNoPageCanSubscribeSoEmitReachesNone) {
+  auto page = local_page();
+  ASSERT_TRUE(run_in(page, R"(
+    window.seen = [];
+    const handler = window.__ZEK_BRIDGE__.transformCallback((event) => window.seen.push(event));
+    try { await window.__ZEK_BRIDGE__.invoke('plugin:event|listen', {event: 'zek:update-available', handler}); }
+    catch (e) { window.refusal = e; }
+    return null;)"));
+  EXPECT_EQ(run_in(page, "return window.refusal;"), json::Value("Command plugin:event|listen not allowed by ACL"));
+  EXPECT_TRUE(app_->handle().emit("zek:update-available", {{"version", "0.3.0"}}));
+  spin_for(300ms);
+  EXPECT_EQ(run_in(page, "return window.seen.length;"), json::Value(0));
+}
+
+TEST_F(BridgeTest, GrantEntriesHoldByOriginAddressAndLabel) {
+  auto server = remote_server();
+  ContextOptions options;
+  config::GrantEntry remote;
+  remote.origin = Origin::Remote;
+  remote.remote_urls = {server.base_url() + "/*"};
+  remote.webview_labels = {"ma*"};
+  options.grants.allowed_commands["ping"] = {remote};
+  config::GrantEntry elsewhere = remote;
+  elsewhere.remote_urls = {"https://elsewhere.example/*"};
+  options.grants.allowed_commands["echo"] = {elsewhere};
+  options.grants.denied_commands["say"] = {remote};
+  options.grants.allowed_commands["say"] = {remote};
+  auto page = remote_page(server.base_url() + "/page", std::move(options));
+  EXPECT_EQ(invoke_from(page, "ping"), ok(nullptr));
+  EXPECT_EQ(invoke_from(page, "echo"), error("Command echo not allowed by ACL"));
+  EXPECT_EQ(invoke_from(page, "say", "{text: 'x'}"), error("Command say not allowed by ACL"));
+}
+
+TEST_F(BridgeTest, WithAnAppManifestTheProgramsCommandsNeedAGrantFromLocalPagesToo) {
+  ContextOptions options;
+  options.grants.has_app_manifest = true;
+  options.grants.allowed_commands["echo"] = {grant_everywhere(Origin::Local)};
+  auto page = local_page(std::move(options));
+  EXPECT_EQ(invoke_from(page, "ping"), error("Command ping not allowed by ACL"));
+  EXPECT_EQ(invoke_from(page, "echo", "{a: 1}"), ok({{"a", 1}}));
+}
+
+TEST_F(BridgeTest, TheBridgeObjectKeepsItsKeyHidden) {
+  auto page = local_page();
+  const std::string key = app_->handle().state()->bridge_key;
+  auto seen = run_in(page, R"(
+    const bridge = window.__ZEK_BRIDGE__;
+    const descriptor = Object.getOwnPropertyDescriptor(window, '__ZEK_BRIDGE__');
+    window.__ZEK_BRIDGE__ = 1;
+    return {
+      enumerable: Object.keys(window).includes('__ZEK_BRIDGE__'),
+      writable: descriptor.writable, configurable: descriptor.configurable,
+      same: window.__ZEK_BRIDGE__ === bridge,
+      members: Object.keys(bridge).sort(),
+      metadata: bridge.metadata, pattern: bridge.pattern,
+      src: bridge.convertFileSrc('/a b/c.png'),
+      text: JSON.stringify(bridge) + Object.values(bridge).map(String).join(''),
+    };)");
+  ASSERT_TRUE(seen) << seen.error();
+  EXPECT_EQ((*seen)["enumerable"], false);
+  EXPECT_EQ((*seen)["writable"], false);
+  EXPECT_EQ((*seen)["configurable"], false);
+  EXPECT_EQ((*seen)["same"], true);
+  EXPECT_EQ((*seen)["members"], json::Value({"convertFileSrc", "invoke", "metadata", "pattern", "runCallback",
+                                             "transformCallback", "unregisterCallback"}));
+  EXPECT_EQ((*seen)["metadata"], json::Value::parse(R"({"currentWindow":{"label":"main"},
+                                                      "currentWebview":{"windowLabel":"main","label":"main"}})"));
+  EXPECT_EQ((*seen)["pattern"], json::Value({{"pattern", "brownfield"}}));
+  EXPECT_EQ((*seen)["src"], "asset://localhost/%2Fa%20b%2Fc.png");
+  EXPECT_EQ((*seen)["text"].get<std::string>().find(key), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zek::testing
