@@ -1,6 +1,6 @@
 #include "src/shell/start_application.hpp"
 
-#include "platform/link_opener/component.hpp"
+#include "platform/link_opener/link_opener.hpp"
 #include "platform/update_component/component.hpp"
 #include "platform/window_shell/app.hpp"
 #include "src/shell/dispatcher.hpp"
