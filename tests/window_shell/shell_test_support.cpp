@@ -1,11 +1,25 @@
 #include "tests/window_shell/shell_test_support.hpp"
 
+#include <stdlib.h>
+
 #include "platform/window_shell/app_state.hpp"
 #include "platform/window_shell/gtk_ptr.hpp"
 
 namespace zek::testing {
 
 using window_shell::GCharPtr;
+
+namespace {
+// Local storage and caches of the tests' pages go to a folder of this test program's own.
+const bool kPrivateDataFolders = [] {
+  char folder[] = "/tmp/zek-shell-test-XXXXXX";
+  if (mkdtemp(folder)) {
+    setenv("XDG_DATA_HOME", folder, 1);
+    setenv("XDG_CACHE_HOME", folder, 1);
+  }
+  return true;
+}();
+}  // namespace
 
 std::optional<std::vector<std::uint8_t>> MemoryFiles::get(std::string_view key) const {
   auto found = files_.find(std::string(key));
