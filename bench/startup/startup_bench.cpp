@@ -3,9 +3,10 @@
 // start to the size line on standard output, and to the moment the settings page shows on screen
 // fully booted, plus peak resident memory.
 //
-// "Fully booted" is seen from outside: the screen (read with XGetImage) shows both the apply
-// button's colour (#4f7cff) and the active mode button's background (#1d2a4a), which the page
-// paints only after get_mode and get_zek_home have been answered and the stored mode picked.
+// Both are seen from outside, on the screen (read with XGetImage every few milliseconds): the
+// page is painted when the apply button's colour (#4f7cff) shows, and booted (its first complete
+// load) when the active mode button's background (#1d2a4a) shows as well, which the page paints
+// only after get_mode and get_zek_home have been answered and the stored mode picked.
 //
 //   startup_bench [RUNS]     (default 10)
 #include <X11/Xlib.h>
@@ -36,9 +37,14 @@ using namespace std::chrono_literals;
 constexpr int kScreenWidth = 1366;
 constexpr int kScreenHeight = 768;
 
-bool screen_shows_booted_page(Display* display) {
+struct Screen {
+  bool card = false;    // the page is painted: the apply button's colour
+  bool booted = false;  // and the stored mode's button is highlighted
+};
+
+Screen look_at_screen(Display* display) {
   XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, kScreenWidth, kScreenHeight, AllPlanes, ZPixmap);
-  if (!image) return false;
+  if (!image) return {};
   bool apply_button = false;
   bool active_mode = false;
   for (int y = 0; y < kScreenHeight && !(apply_button && active_mode); y += 2) {
@@ -49,7 +55,7 @@ bool screen_shows_booted_page(Display* display) {
     }
   }
   XDestroyImage(image);
-  return apply_button && active_mode;
+  return {apply_button, apply_button && active_mode};
 }
 
 long status_kib(int pid, const std::string& field) {
@@ -82,6 +88,7 @@ std::vector<int> process_tree(int root) {
 
 struct Run {
   double to_size_line_ms = 0;
+  double to_painted_page_ms = 0;
   double to_booted_page_ms = 0;
   long program_peak_kib = 0;
   long tree_peak_kib = 0;
@@ -113,7 +120,11 @@ std::optional<Run> one_cold_start(int index) {
   } else {
     run->to_size_line_ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
     const auto deadline = started + 60s;
-    while (!screen_shows_booted_page(display) && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    for (Screen seen; !seen.booted && Clock::now() < deadline; std::this_thread::sleep_for(5ms)) {
+      seen = look_at_screen(display);
+      if (seen.card && run->to_painted_page_ms == 0)
+        run->to_painted_page_ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    }
     if (Clock::now() >= deadline) {
       run.reset();
     } else {
@@ -141,17 +152,19 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 10;
-  std::vector<double> to_line, to_page, program_peak, tree_peak;
+  std::vector<double> to_line, to_paint, to_page, program_peak, tree_peak;
   for (int i = 0; i < runs; ++i) {
     auto run = one_cold_start(i);
     if (!run) continue;
     to_line.push_back(run->to_size_line_ms);
+    to_paint.push_back(run->to_painted_page_ms);
     to_page.push_back(run->to_booted_page_ms);
     program_peak.push_back(static_cast<double>(run->program_peak_kib));
     tree_peak.push_back(static_cast<double>(run->tree_peak_kib));
-    std::printf("run %2d: size line %7.1f ms, settings page booted on screen %7.1f ms, peak RSS %6.1f MiB "
+    std::printf("run %2d: size line %6.1f ms, page painted %7.1f ms, booted %7.1f ms, peak RSS %6.1f MiB "
                 "(with web engine processes %6.1f MiB)\n",
-                i + 1, run->to_size_line_ms, run->to_booted_page_ms, run->program_peak_kib / 1024.0,
+                i + 1, run->to_size_line_ms, run->to_painted_page_ms, run->to_booted_page_ms,
+                run->program_peak_kib / 1024.0,
                 run->tree_peak_kib / 1024.0);
   }
   if (to_line.empty()) {
@@ -160,6 +173,7 @@ int main(int argc, char** argv) {
   }
   std::printf("\n%zu of %d cold starts, %dx%d screen, local mode\n", to_line.size(), runs, kScreenWidth, kScreenHeight);
   std::printf("median time to the size line:                 %7.1f ms\n", median(to_line));
+  std::printf("median time to the settings page painted:     %7.1f ms\n", median(to_paint));
   std::printf("median time to the booted settings page:      %7.1f ms\n", median(to_page));
   std::printf("median peak RSS of zek-desktop:               %7.1f MiB\n", median(program_peak) / 1024.0);
   std::printf("median peak RSS, with its web engine children: %6.1f MiB\n", median(tree_peak) / 1024.0);

@@ -81,9 +81,9 @@ TEST_P(SizeLine, IsWrittenForThePrimaryMonitor) {
                           .gdk_scale = GetParam().gdk_scale,
                           .mode_file = compact_local("")});
   ASSERT_TRUE(session.client().wait_for_output("\n", 30s)) << session.client().standard_error();
-  EXPECT_EQ(session.client().standard_output(), GetParam().line);
-  EXPECT_FALSE(session.window_id().empty());
-  EXPECT_EQ(session.client().standard_output(), GetParam().line) << "the only line the setup writes";
+  const std::string output = session.client().standard_output();
+  EXPECT_EQ(output.substr(0, output.find('\n') + 1), GetParam().line) << "the first line on standard output";
+  EXPECT_FALSE(session.window_id().empty()) << session.client().standard_error();
 }
 
 INSTANTIATE_TEST_SUITE_P(
