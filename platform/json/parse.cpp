@@ -59,6 +59,10 @@ std::string without_exception_tag(std::string message) {
 std::expected<Document, std::string> parse_document(std::string_view text) {
   // nlohmann skips a UTF-8 byte-order mark silently; RFC 8259 text must not start with one.
   if (text.starts_with("\xEF\xBB\xBF")) return std::unexpected("byte-order mark before the JSON value");
+  // nlohmann's lexer takes a NUL byte for the end of input and would accept what follows it;
+  // no JSON text holds a raw NUL.
+  if (auto nul = text.find('\0'); nul != std::string_view::npos)
+    return std::unexpected("invalid character NUL at byte " + std::to_string(nul));
 
   Document document;
   RecordingSax sax(document.value, document.top_level_keys);

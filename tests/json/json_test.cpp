@@ -14,6 +14,9 @@ TEST(JsonParse, RefusesWhatRfc8259Refuses) {
       "\"a\tb\"",   "\"\\x\"",       "nul",             "{\"a\" 1}",   "\"\xff\"",
   };
   for (const char* text : refused) EXPECT_FALSE(parse_strict(text).has_value()) << text;
+  using namespace std::string_view_literals;
+  EXPECT_FALSE(parse_strict("{}\0 garbage"sv).has_value());
+  EXPECT_FALSE(parse_strict("\"a\0b\""sv).has_value());
 }
 
 TEST(JsonParse, AcceptsBlankAroundOneValue) {
