@@ -114,7 +114,13 @@ std::expected<void, std::string> create_folder_with_parents(const std::filesyste
   return {};
 }
 
-std::expected<void, std::string> replace_file(const std::filesystem::path& path, std::string_view bytes) {
+std::expected<void, std::string> replace_file(const std::filesystem::path& given, std::string_view bytes) {
+  // A symbolic link (a configuration kept with the user's dotfiles, say) stays a link: the file it
+  // points to is the one replaced.
+  std::error_code ignored;
+  const std::filesystem::path path =
+      std::filesystem::is_symlink(given, ignored) ? std::filesystem::weakly_canonical(given, ignored) : given;
+  if (path.empty()) return os_failure(ELOOP);
   auto created = create_temporary_beside(path);
   if (!created) return std::unexpected(std::move(created.error()));
   auto& [fd, temporary] = *created;

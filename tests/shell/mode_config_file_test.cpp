@@ -209,6 +209,18 @@ TEST_F(ModeConfigFile, StoringReplacesTheFileAndKeepsItsPermissions) {
   EXPECT_EQ(names_in(home), std::vector<std::string>{"desktop-mode.json"}) << "no temporary file is left";
 }
 
+TEST_F(ModeConfigFile, StoringThroughASymbolicLinkReplacesTheFileItPointsTo) {
+  const auto kept = scratch.path() / "dotfiles" / "zek.json";
+  std::filesystem::create_directories(kept.parent_path());
+  write_text(kept, "{}");
+  std::filesystem::create_directories(home);
+  std::filesystem::create_symlink("../dotfiles/zek.json", file);
+  ASSERT_TRUE(store_mode_config({"local", "x"}));
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  EXPECT_EQ(read_text(kept), "{\n  \"mode\": \"local\",\n  \"serverUrl\": \"x\"\n}");
+  EXPECT_EQ(names_in(kept.parent_path()), std::vector<std::string>{"zek.json"});
+}
+
 TEST_F(ModeConfigFile, StoringWithAnEmptyHomeWritesIntoTheWorkingDirectory) {
   ScopedEnv empty("ZEK_HOME", "");
   const auto previous = std::filesystem::current_path();
