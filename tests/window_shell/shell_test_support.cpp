@@ -137,10 +137,15 @@ void ShellTest::TearDown() {
 
 window_shell::AppHandle ShellTest::build(ContextOptions options, window_shell::CommandHandler handler,
                                          std::vector<window_shell::Component> components) {
+  return build_with(make_context(std::move(options)), std::move(handler), std::move(components));
+}
+
+window_shell::AppHandle ShellTest::build_with(config::AppContext context, window_shell::CommandHandler handler,
+                                              std::vector<window_shell::Component> components) {
   auto builder = window_shell::AppBuilder::with_defaults();
   for (auto& component : components) builder.add_component(std::move(component));
   if (handler) builder.on_command(std::move(handler));
-  auto app = std::move(builder).build(make_context(std::move(options)));
+  auto app = std::move(builder).build(std::move(context));
   if (!app) throw std::runtime_error("building the application failed: " + app.error());
   app_.emplace(std::move(*app));
   return app_->handle();

@@ -86,6 +86,8 @@ class ShellTest : public ::testing::Test {
 
   window_shell::AppHandle build(ContextOptions options = {}, window_shell::CommandHandler handler = nullptr,
                                 std::vector<window_shell::Component> components = {});
+  window_shell::AppHandle build_with(config::AppContext context, window_shell::CommandHandler handler = nullptr,
+                                     std::vector<window_shell::Component> components = {});
   // A window whose web view shows the start page and has finished loading it.
   window_shell::Window open_window(const std::string& label, window_shell::StartPage start_page,
                                    std::vector<window_shell::PageScript> scripts = {});
