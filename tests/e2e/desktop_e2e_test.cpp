@@ -109,6 +109,9 @@ TEST(SettingsPage, ShowsTheStoredModeAndAppliesServerMode) {
   EXPECT_NE(text->find("服务端模式（推荐）"), std::string::npos);
   EXPECT_EQ(text->find("服务端地址"), std::string::npos) << "local mode hides the address block:\n" << *text;
   session.focus_and_click(8, 8);
+  // The engine may still be painting after the clicks: the screenshot waits for the page's own
+  // background colour.
+  EXPECT_TRUE(session.wait_for_pixel(20, 20, "0f1115", 10s)) << "the settings page is painted dark";
   session.screenshot("settings-page-local");
 
   // Applying as the page stands stores what it read: mode local and the stored address.

@@ -108,6 +108,15 @@ std::optional<std::string> DesktopSession::wait_for_page_text(const std::string&
   return std::nullopt;
 }
 
+bool DesktopSession::wait_for_pixel(int x, int y, const std::string& colour, std::chrono::milliseconds limit) const {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  do {
+    if (first_line(on_display({X_PROBE, "pixel", std::to_string(x), std::to_string(y)}, 5s).out) == colour) return true;
+    std::this_thread::sleep_for(100ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
 std::filesystem::path DesktopSession::screenshot(const std::string& name) const {
   std::filesystem::create_directories(ZEK_SCREENSHOT_DIR);
   std::filesystem::path path = std::filesystem::path(ZEK_SCREENSHOT_DIR) / (name + ".png");

@@ -46,6 +46,8 @@ class DesktopSession {
   std::string page_text() const;
   // Repeats page_text() until it holds the needle; gives the last text seen.
   std::optional<std::string> wait_for_page_text(const std::string& needle, std::chrono::milliseconds limit) const;
+  // Waits until the screen pixel at (x, y) has the colour ("0f1115"); false after the limit.
+  bool wait_for_pixel(int x, int y, const std::string& colour, std::chrono::milliseconds limit) const;
   // Saves the whole screen under the build's screenshot folder; gives the file's path.
   std::filesystem::path screenshot(const std::string& name) const;
 
