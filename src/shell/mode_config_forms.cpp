@@ -27,11 +27,8 @@ std::optional<ModeConfig> from_array(const json::Value& array) {
 
 std::optional<ModeConfig> parse_mode_config(std::string_view bytes) {
   if (!is_valid_utf8(bytes)) return std::nullopt;
-  // No JSON text holds a raw NUL, but the reader takes one as the end of its input and would
-  // accept whatever follows it.
-  if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
-  // The reader refuses a byte-order mark, trailing content, raw control characters in strings,
-  // invalid escapes and escapes that leave a lone surrogate.
+  // The reader refuses a byte-order mark, a raw NUL, trailing content, raw control characters in
+  // strings, invalid escapes and escapes that leave a lone surrogate.
   auto document = json::parse_document(bytes);
   if (!document) return std::nullopt;
   if (document->value.is_object()) return from_object(*document);
