@@ -10,13 +10,17 @@
 
 namespace zek::shell {
 
-void start_application() {
+window_shell::AppBuilder assembled_app_builder() {
   auto builder = window_shell::AppBuilder::with_defaults();
   builder.add_component(update_component::make_component())
       .add_component(link_opener::make_component())
       .on_command(dispatch_page_command)
       .on_setup(setup_main_window);
+  return builder;
+}
 
+void start_application() {
+  auto builder = assembled_app_builder();
   auto app = std::move(builder).build(build_generated_context());
   if (!app) stop("main", "error while running zek desktop: " + app.error());
   std::move(*app).run();
