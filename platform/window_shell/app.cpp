@@ -71,14 +71,9 @@ Result<void> AppHandle::emit(std::string_view event, const json::Value& payload)
   auto listeners = state_->events.listeners_of(event);
   if (listeners.empty()) return {};
   std::string payload_literal = script_literal(payload);
-  for (const auto& listener : listeners) {
-    bool posted = run_on_main(*state_, [webview = listener.webview, script = event_delivery_script(listener, payload_literal)] {
-      if (!webview->view) return;
-      webkit_web_view_evaluate_javascript(webview->view, script.data(), static_cast<gssize>(script.size()), nullptr,
-                                          nullptr, nullptr, nullptr, nullptr);
-    });
-    if (!posted) return std::unexpected(failed_to_send());
-  }
+  for (const auto& listener : listeners)
+    if (auto delivered = WebView(listener.webview).eval(event_delivery_script(listener, payload_literal)); !delivered)
+      return delivered;
   return {};
 }
 

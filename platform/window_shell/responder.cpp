@@ -1,7 +1,6 @@
 #include "platform/window_shell/answer_channel.hpp"
 
 #include "platform/window_shell/app_state.hpp"
-#include "platform/window_shell/main_thread.hpp"
 #include "platform/window_shell/script_literal.hpp"
 
 namespace zek::window_shell {
@@ -19,11 +18,8 @@ void Responder::Channel::deliver(bool resolved, std::string literal) {
   // away) ignores the answer.
   std::string script = "window.__ZEK_BRIDGE__.__answer(" + script_literal(json::Value(call_id_)) + "," +
                        (resolved ? "true," : "false,") + literal + ");";
-  run_on_main(*webview_->app, [webview = webview_, script = std::move(script)] {
-    if (!webview->view) return;
-    webkit_web_view_evaluate_javascript(webview->view, script.data(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
-  });
+  // After the event loop has ended there is no page left to answer.
+  (void)WebView(webview_).eval(std::move(script));
 }
 
 Responder::Responder(std::shared_ptr<Channel> channel) : channel_(std::move(channel)) {}
