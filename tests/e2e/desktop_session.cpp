@@ -64,10 +64,16 @@ testing::Finished DesktopSession::on_display(const std::vector<std::string>& arg
 }
 
 std::string DesktopSession::window_id(std::chrono::milliseconds limit) const {
-  auto found = on_display({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--pid",
-                           std::to_string(client_.pid())},
-                          limit);
-  return found.status.code == 0 ? first_line(found.out) : std::string();
+  // One search at a time rather than xdotool's --sync: a search that meets a window being
+  // destroyed (the engine makes short-lived ones at start) ends with an X error, so a failed
+  // search only means "try again".
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  do {
+    auto found = on_display({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(client_.pid())}, 5s);
+    if (found.status.code == 0 && !found.out.empty()) return first_line(found.out);
+    std::this_thread::sleep_for(100ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return {};
 }
 
 void DesktopSession::press(const std::vector<std::string>& keys) const {
