@@ -72,6 +72,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot open the display\n");
     return 2;
   }
+  // A window can vanish between the tree query and the questions about it; Xlib's default
+  // handler would end this program on that BadWindow, so such windows are simply skipped.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   int closed = close_windows_below(display, DefaultRootWindow(display), std::strtoul(argv[1], nullptr, 10));
   XFlush(display);
   XCloseDisplay(display);
