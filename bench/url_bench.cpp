@@ -2,8 +2,7 @@
 // any) and generated addresses of the kinds the client parses (server addresses, update
 // endpoints and download addresses). Prints addresses per second for each set.
 //   url_bench [SECONDS_PER_SET]   (default 1)
-// The WPT folder comes from ZEK_WPT_URL_DIR, else from the shared test data beside the
-// checkout.
+// The WPT folder is tests/url/wpt, or ZEK_WPT_URL_DIR when set.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Runs the WPT URL tables (urltestdata.json, toascii.json) and our side table of
 // regressions (same format as urltestdata.json) through zek::url::parse.
 //
-// The WPT folder comes from ZEK_WPT_URL_DIR, else from the shared test data beside the
-// checkout. A missing folder fails the tests: conformance is never skipped.
+// The WPT folder is tests/url/wpt, or ZEK_WPT_URL_DIR when set. A missing folder fails the
+// tests: conformance is never skipped.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
