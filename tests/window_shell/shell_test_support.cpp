@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <future>
+
 #include "platform/window_shell/app_state.hpp"
 #include "platform/window_shell/gtk_ptr.hpp"
 
@@ -59,6 +61,19 @@ GtkWindow* native_window(const window_shell::Window& window) {
 
 void spin_for(std::chrono::milliseconds duration) {
   spin_until([] { return false; }, duration);
+}
+
+window_shell::Result<window_shell::WebView> add_child_and_wait(const window_shell::Window& window,
+                                                               window_shell::WebViewSettings settings,
+                                                               window_shell::LogicalPosition position,
+                                                               window_shell::LogicalSize size) {
+  auto made = std::make_shared<std::promise<window_shell::Result<window_shell::WebView>>>();
+  auto result = made->get_future();
+  window.add_child(std::move(settings), position, size,
+                   [made](window_shell::Result<window_shell::WebView> outcome) { made->set_value(std::move(outcome)); });
+  if (!spin_until([&] { return result.wait_for(0s) == std::future_status::ready; }))
+    throw std::runtime_error("the child web view's creation did not come back");
+  return result.get();
 }
 
 namespace {

@@ -60,6 +60,12 @@ bool spin_until(Done done, std::chrono::milliseconds limit = 10s) {
 
 void spin_for(std::chrono::milliseconds duration);
 
+// Adds a child web view from the test thread and spins the main loop until its result is back.
+window_shell::Result<window_shell::WebView> add_child_and_wait(const window_shell::Window& window,
+                                                               window_shell::WebViewSettings settings,
+                                                               window_shell::LogicalPosition position,
+                                                               window_shell::LogicalSize size);
+
 // Runs the body of an async function in the web view's main frame and gives its result as JSON
 // (undefined as null), or the text of what it threw (a thrown string as itself).
 std::expected<nlohmann::json, std::string> run_in(const window_shell::WebView& webview, const std::string& body,
