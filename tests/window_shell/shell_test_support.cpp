@@ -63,6 +63,28 @@ void spin_for(std::chrono::milliseconds duration) {
   spin_until([] { return false; }, duration);
 }
 
+GdkRectangle allocation_of(const window_shell::WebView& webview) {
+  GtkWidget* widget = GTK_WIDGET(native_view(webview));
+  GtkAllocation allocation;
+  gtk_widget_get_allocation(widget, &allocation);
+  gtk_widget_translate_coordinates(widget, gtk_widget_get_toplevel(widget), 0, 0, &allocation.x, &allocation.y);
+  return allocation;
+}
+
+std::string describe(const GdkRectangle& a) {
+  return std::to_string(a.x) + "," + std::to_string(a.y) + " " + std::to_string(a.width) + "x" +
+         std::to_string(a.height);
+}
+
+bool allocated_as(const window_shell::WebView& webview, int x, int y, int width, int height) {
+  return spin_until(
+      [&] {
+        auto a = allocation_of(webview);
+        return a.x == x && a.y == y && a.width == width && a.height == height;
+      },
+      5s);
+}
+
 window_shell::Result<window_shell::WebView> add_child_and_wait(const window_shell::Window& window,
                                                                window_shell::WebViewSettings settings,
                                                                window_shell::LogicalPosition position,

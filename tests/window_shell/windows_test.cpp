@@ -15,29 +15,6 @@ using window_shell::Error;
 using window_shell::LogicalPosition;
 using window_shell::LogicalSize;
 
-// The web view's place in its window's content and its allocated size.
-GdkRectangle allocation_of(const window_shell::WebView& webview) {
-  GtkWidget* widget = GTK_WIDGET(native_view(webview));
-  GtkAllocation allocation;
-  gtk_widget_get_allocation(widget, &allocation);
-  gtk_widget_translate_coordinates(widget, gtk_widget_get_toplevel(widget), 0, 0, &allocation.x, &allocation.y);
-  return allocation;
-}
-
-bool allocated_as(const window_shell::WebView& webview, int x, int y, int width, int height) {
-  return spin_until(
-      [&] {
-        auto a = allocation_of(webview);
-        return a.x == x && a.y == y && a.width == width && a.height == height;
-      },
-      5s);
-}
-
-std::string describe(const GdkRectangle& a) {
-  return std::to_string(a.x) + "," + std::to_string(a.y) + " " + std::to_string(a.width) + "x" +
-         std::to_string(a.height);
-}
-
 class WindowTest : public ShellTest {};
 
 TEST_F(WindowTest, AWindowHasItsTitleSizesDefaultIconAndStartPage) {
