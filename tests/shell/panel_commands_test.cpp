@@ -82,22 +82,21 @@ TEST_F(PanelCommandsTest, OpenShowsThePageAtItsBoundsAndASecondOpenReplacesThePa
   EXPECT_TRUE(holds_panels(1));
 
   // Another address and other bounds: a fresh panel, the old one gone.
-  const std::string second_address = "http://LOCALHOST:" + std::to_string(server.port()) + "/two";
-  EXPECT_EQ(call(page, "panel_webview_open", open_args(second_address, 10, 20, 300, 200)), ok());
+  EXPECT_EQ(call(page, "panel_webview_open", open_args(server.base_url() + "/two", 10, 20, 300, 200)), ok());
   auto second = panel();
   ASSERT_TRUE(second);
-  EXPECT_EQ(uri_of(*second), "http://localhost:" + std::to_string(server.port()) + "/two");
   EXPECT_TRUE(allocated_as(*second, 10, 20, 300, 200)) << describe(allocation_of(*second));
   EXPECT_TRUE(spin_until([&] { return native_view(*first) == nullptr; }));
   EXPECT_TRUE(holds_panels(1));
-  ASSERT_TRUE(wait_for_page(*second, "http://localhost:"));
+  ASSERT_TRUE(wait_for_page(*second, server.base_url() + "/two"));
   EXPECT_EQ(run(*second, "return document.title;"), json("page /two"));
 }
 
 TEST_F(PanelCommandsTest, BoundsMoveAndResizeThePanelWhichKeepsThemWhenTheWindowResizes) {
   auto page = open_local_page();
-  ASSERT_EQ(call(page, "panel_webview_open", open_args("http://127.0.0.1:9/", 0, 0, 400, 300)), ok());
+  ASSERT_EQ(call(page, "panel_webview_open", open_args("http://LOCALHOST:9", 0, 0, 400, 300)), ok());
   ASSERT_TRUE(panel());
+  EXPECT_EQ(uri_of(*panel()), "http://localhost:9/");  // as the URL parser gives it
   EXPECT_EQ(call(page, "panel_webview_bounds", "{x: 30, y: 40.4, w: 250, h: 150, other: 'ignored'}"), ok());
   EXPECT_TRUE(allocated_as(*panel(), 30, 40, 250, 150)) << describe(allocation_of(*panel()));
 
