@@ -2,7 +2,6 @@
 
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <utility>
 
 #include "platform/runtime/runtime.hpp"
