@@ -1,6 +1,6 @@
 #include "src/shell/main_window.hpp"
 
-#include "src/shell/log.hpp"
+#include "src/config/log.hpp"
 #include "src/shell/mode_config.hpp"
 #include "src/shell/page_scripts.hpp"
 #include "src/shell/start_page.hpp"
@@ -21,7 +21,7 @@ std::expected<void, std::string> setup_main_window(const window_shell::AppHandle
   // Without a monitor (or when the query fails) the window keeps 1280 x 840 and no line is written.
   if (auto monitor = app.primary_monitor(); monitor && *monitor) {
     const WindowSizing sizing = size_from_monitor((*monitor)->width, (*monitor)->height, (*monitor)->scale_factor);
-    log_line(size_message(sizing));
+    config::log_line(size_message(sizing));
     builder.inner_size({sizing.window_width, sizing.window_height});
   }
 
