@@ -4,6 +4,10 @@
 
 namespace zek::http {
 
+std::string failure_text(std::string_view kind, const url::Url& url) {
+  return std::string(kind) + " for url (" + url.href() + ")";
+}
+
 void fetch(Request request, runtime::Completion<Result> done) {
   auto transfer = std::make_unique<Transfer>(std::move(request), std::move(done));
   if (auto refused = transfer->prepare()) return transfer->complete(std::unexpected(std::move(*refused)));

@@ -68,6 +68,9 @@ struct Failure {
 
 using Result = std::expected<Response, Failure>;
 
+// The text of a failure of this kind for the request's URL: KIND + " for url (" + URL + ")".
+std::string failure_text(std::string_view kind, const url::Url& url);
+
 // Starts the request; done is called once, from a task of the run time.
 void fetch(Request request, runtime::Completion<Result> done);
 

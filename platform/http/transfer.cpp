@@ -57,7 +57,7 @@ Transfer::Transfer(Request request, runtime::Completion<Result> done)
     : request_(std::move(request)), done_(std::move(done)), last_received_(std::chrono::steady_clock::now()) {}
 
 Failure Transfer::failure(FailureKind kind) const {
-  return {kind, std::string(kind_text(kind, request_)) + " for url (" + request_.url.href() + ")"};
+  return {kind, failure_text(kind_text(kind, request_), request_.url)};
 }
 
 std::optional<Failure> Transfer::prepare() {

@@ -134,9 +134,13 @@ bool LoopbackHttpServer::State::answer(int connection) {
     out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
   out += "Connection: close\r\n\r\n";
   if (response.hold == HttpResponse::Hold::none) out += response.body;
+  // Recorded before the client can see the answer, so that a client that has its answer finds
+  // its request among requests().
+  {
+    std::lock_guard guard(lock);
+    requests.push_back(std::move(request));
+  }
   if (response.hold != HttpResponse::Hold::before_status) send_all(connection, out);
-  std::lock_guard guard(lock);
-  requests.push_back(std::move(request));
   answered.notify_all();
   return response.hold == HttpResponse::Hold::none;
 }
@@ -202,6 +206,11 @@ bool LoopbackHttpServer::wait_for_request(const std::string& target, std::chrono
     return std::any_of(state_->requests.begin(), state_->requests.end(),
                        [&](const HttpRequest& r) { return r.target == target; });
   });
+}
+
+bool LoopbackHttpServer::wait_for_requests(std::size_t count, std::chrono::milliseconds limit) const {
+  std::unique_lock guard(state_->lock);
+  return state_->answered.wait_for(guard, limit, [&] { return state_->requests.size() >= count; });
 }
 
 }  // namespace zek::testing

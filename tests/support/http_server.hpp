@@ -55,6 +55,8 @@ class LoopbackHttpServer {
   std::vector<HttpRequest> requests() const;
   // Waits until a request whose target is the given one has been answered.
   bool wait_for_request(const std::string& target, std::chrono::milliseconds limit) const;
+  // Waits until at least `count` requests have been answered (or held).
+  bool wait_for_requests(std::size_t count, std::chrono::milliseconds limit) const;
 
  private:
   struct State;
