@@ -27,6 +27,10 @@ namespace zek::http {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// Header names compare without regard to ASCII case.
+bool same_header_name(std::string_view a, std::string_view b);
+bool has_header(const Headers& headers, std::string_view name);
+
 inline constexpr std::chrono::seconds kDefaultStallLimit{120};
 
 struct Request {

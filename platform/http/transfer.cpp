@@ -1,6 +1,5 @@
 #include "platform/http/transfer.hpp"
 
-#include <cctype>
 #include <charconv>
 #include <exception>
 #include <string_view>
@@ -8,8 +7,10 @@
 namespace zek::http {
 namespace {
 
+// RFC 9110, section 5.6.2; ASCII only, whatever the locale.
 bool is_token_char(unsigned char c) {
-  return std::isalnum(c) || std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+         std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 // A name and value that go onto the wire as one header line and nothing more: a line break in
@@ -20,13 +21,6 @@ bool is_valid_header(const std::string& name, const std::string& value) {
     if (!is_token_char(c)) return false;
   for (unsigned char c : value)
     if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
-  return true;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
 
@@ -143,7 +137,7 @@ bool Transfer::take_header_line(std::string_view line) {
     stopped_at_ = status_;
     return false;
   }
-  if (auto colon = line.find(':'); colon != std::string_view::npos && equals_ignoring_case(line.substr(0, colon), "location"))
+  if (auto colon = line.find(':'); colon != std::string_view::npos && same_header_name(line.substr(0, colon), "location"))
     location_seen_ = true;
   return true;
 }

@@ -1,18 +1,11 @@
 #include "platform/update_component/check.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <memory>
 
 namespace zek::update_component {
 namespace {
 
 constexpr std::string_view kDecodeError = "error decoding response body";
-
-bool is_accept(std::string_view name) {
-  return std::ranges::equal(name, std::string_view("accept"),
-                            [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-}
 
 // One check in progress, shared by the completions of its requests.
 struct CheckRun {
@@ -105,8 +98,7 @@ CheckOutcome decide_release(const Updater& updater, ReleaseManifest manifest, js
 
 void check_for_release(Updater updater, runtime::Completion<CheckOutcome> done) {
   http::Headers headers = updater.headers;
-  if (std::ranges::none_of(headers, [](const auto& header) { return is_accept(header.first); }))
-    headers.emplace_back("Accept", "application/json");
+  if (!http::has_header(headers, "Accept")) headers.emplace_back("Accept", "application/json");
   ask_endpoint(std::make_shared<CheckRun>(std::move(updater), std::move(headers), std::nullopt, std::move(done)), 0);
 }
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "src/config/embedded_files.hpp"
 #include "platform/os_error/os_error.hpp"
+#include "src/config/embedded_files.hpp"
 #include "src/shell/stop.hpp"
 
 namespace zek::shell {

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/os_error/os_error.hpp"
 #include "src/config/identity.hpp"
 #include "src/shell/files.hpp"
 #include "src/shell/mode_config.hpp"
-#include "platform/os_error/os_error.hpp"
 #include "tests/shell/scratch_folder.hpp"
 
 namespace zek::shell {
