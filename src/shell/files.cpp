@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "src/shell/os_error.hpp"
+#include "platform/os_error/os_error.hpp"
 
 namespace zek::shell {
 namespace {
@@ -30,7 +30,7 @@ class UniqueFd {
   int fd_;
 };
 
-std::unexpected<std::string> os_failure(int code) { return std::unexpected(os_error_text(code)); }
+std::unexpected<std::string> os_failure(int code) { return std::unexpected(os_error::text(code)); }
 
 bool is_folder(const std::filesystem::path& path) {
   struct stat info {};

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/os_error/os_error.hpp"
 #include "src/config/identity.hpp"
 #include "src/shell/files.hpp"
 #include "src/shell/mode_config.hpp"
-#include "src/shell/os_error.hpp"
 #include "tests/shell/scratch_folder.hpp"
 
 namespace zek::shell {
@@ -236,7 +236,7 @@ TEST_F(ModeConfigFile, AFileWhereTheHomeFolderShouldBeFailsTheFolderStep) {
   write_text(home, "not a folder");
   auto stored = store_mode_config({"local", ""});
   ASSERT_FALSE(stored);
-  EXPECT_EQ(stored.error(), os_error_text(EEXIST));
+  EXPECT_EQ(stored.error(), os_error::text(EEXIST));
   EXPECT_EQ(stored.error(), "File exists (os error 17)");
 
   ScopedEnv below("ZEK_HOME", (home / "sub").string());
@@ -250,7 +250,7 @@ TEST_F(ModeConfigFile, AFolderWhereTheFileShouldBeFailsTheFileStepAndLeavesNothi
   std::filesystem::create_directories(file);
   auto stored = store_mode_config({"local", ""});
   ASSERT_FALSE(stored);
-  EXPECT_EQ(stored.error(), os_error_text(EISDIR));
+  EXPECT_EQ(stored.error(), os_error::text(EISDIR));
   EXPECT_EQ(names_in(home), std::vector<std::string>{"desktop-mode.json"});
 }
 
@@ -271,15 +271,15 @@ TEST_F(ModeConfigFile, AWriteThatFailsHalfwayLeavesTheOldFile) {
   std::signal(SIGXFSZ, old_handler);
 
   ASSERT_FALSE(stored);
-  EXPECT_EQ(stored.error(), os_error_text(EFBIG));
+  EXPECT_EQ(stored.error(), os_error::text(EFBIG));
   EXPECT_EQ(read_text(file), before);
   EXPECT_EQ(load_mode_config(), (ModeConfig{"local", "http://127.0.0.1:5230"}));
   EXPECT_EQ(names_in(home), std::vector<std::string>{"desktop-mode.json"});
 }
 
 TEST(OsErrorText, IsTheSystemMessageAndTheCode) {
-  EXPECT_EQ(os_error_text(ENOENT), "No such file or directory (os error 2)");
-  EXPECT_EQ(os_error_text(EACCES), "Permission denied (os error 13)");
+  EXPECT_EQ(os_error::text(ENOENT), "No such file or directory (os error 2)");
+  EXPECT_EQ(os_error::text(EACCES), "Permission denied (os error 13)");
 }
 
 }  // namespace
