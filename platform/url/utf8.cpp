@@ -96,4 +96,11 @@ void append_utf8(std::string& out, char32_t code_point) {
   }
 }
 
+std::string utf8_encode(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) append_utf8(out, c);
+  return out;
+}
+
 }  // namespace zek::url

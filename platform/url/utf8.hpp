@@ -12,4 +12,6 @@ std::u32string utf8_decode_without_bom(std::string_view bytes);
 // Appends the UTF-8 encoding of a Unicode scalar value.
 void append_utf8(std::string& out, char32_t code_point);
 
+std::string utf8_encode(std::u32string_view text);
+
 }  // namespace zek::url
