@@ -18,9 +18,15 @@ constexpr bool is_ascii_hex_digit(char32_t c) {
 }
 constexpr char32_t to_ascii_lower(char32_t c) { return is_ascii_upper_alpha(c) ? c + 0x20 : c; }
 
-// https://infra.spec.whatwg.org/#ascii-string
+// https://infra.spec.whatwg.org/#ascii-string, of code points or of their UTF-8 bytes
 constexpr bool is_ascii_string(std::u32string_view text) {
   for (char32_t c : text) {
+    if (c > 0x7F) return false;
+  }
+  return true;
+}
+constexpr bool is_ascii_string(std::string_view text) {
+  for (unsigned char c : text) {
     if (c > 0x7F) return false;
   }
   return true;

@@ -30,7 +30,7 @@ std::expected<std::string, std::string_view> uts46_to_ascii(std::u32string domai
 }  // namespace
 
 // https://url.spec.whatwg.org/#concept-domain-to-ascii
-std::expected<std::string, std::string_view> domain_to_ascii(std::u32string domain) {
+std::expected<std::string, std::string_view> domain_to_ascii(std::string_view domain) {
   // 1. Let result be the result of running UTS #46's ToASCII with domain_name set to domain,
   // CheckHyphens set to beStrict, CheckBidi set to true, CheckJoiners set to true,
   // UseSTD3ASCIIRules set to beStrict, Transitional_Processing set to false, VerifyDnsLength
@@ -39,15 +39,16 @@ std::expected<std::string, std::string_view> domain_to_ascii(std::u32string doma
   // "xn--" labels are not decoded and checked; the conformance data expect exactly that
   // ("xn--a", "a.b.c.xn--pokxncvks" and "xn--zn7c.com" pass unchanged). Apart from those
   // labels, ToASCII with these settings changes nothing in all-ASCII input but the case.
+  // NOTE: the host parser's UTF-8 decode (its step 4) happens here, for non-ASCII text only.
   std::string result;
   if (is_ascii_string(domain)) {
-    result.reserve(domain.size());
-    for (char32_t c : domain) result.push_back(static_cast<char>(to_ascii_lower(c)));
+    result.assign(domain);
+    for (char& c : result) c = static_cast<char>(to_ascii_lower(static_cast<unsigned char>(c)));
   } else {
     // NOTE: ICU 72 follows UTS #46 of Unicode 15.0; uts46_to_ascii adds what has changed
     // since.
     // 2. If result is a failure value, domain-to-ASCII validation error, return failure.
-    auto converted = uts46_to_ascii(std::move(domain));
+    auto converted = uts46_to_ascii(utf8_decode_without_bom(domain));
     if (!converted) return std::unexpected(converted.error());
     result = std::move(*converted);
   }
