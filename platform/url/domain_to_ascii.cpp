@@ -18,7 +18,7 @@ std::expected<std::string, std::string_view> uts46_to_ascii(std::u32string domai
   auto result = icu_uts46(utf8_encode(domain), Uts46Conversion::to_ascii);
   if (!result) return failure;
   if (result->errors != 0) {
-    if (has_disallowed_code_point(result->errors)) {
+    if (may_hold_disallowed_code_point(result->errors)) {
       if (auto ascii = to_ascii_with_todo_soft_hyphen(domain)) return std::move(*ascii);
     }
     return failure;

@@ -70,7 +70,7 @@ std::optional<Uts46Result> icu_uts46(std::string_view domain, Uts46Conversion co
   return std::nullopt;
 }
 
-bool has_disallowed_code_point(std::uint32_t errors) {
+bool may_hold_disallowed_code_point(std::uint32_t errors) {
   return (errors & (UIDNA_ERROR_DISALLOWED | UIDNA_ERROR_INVALID_ACE_LABEL)) != 0;
 }
 

@@ -28,9 +28,9 @@ struct Uts46Result {
 // when ICU itself fails (no data, or a name too long for its 32-bit lengths).
 std::optional<Uts46Result> icu_uts46(std::string_view domain, Uts46Conversion conversion);
 
-// ICU's UTS #46 error bits for a disallowed code point and for a Punycode label whose
-// decoding holds one.
-bool has_disallowed_code_point(std::uint32_t errors);
+// Whether the errors may come from a disallowed code point: ICU reports one as disallowed,
+// and one in a Punycode label as an invalid label.
+bool may_hold_disallowed_code_point(std::uint32_t errors);
 
 // Steps 1 and 2 of https://www.unicode.org/reports/tr46/#Processing (map, then NFC) on UTF-8
 // text, as ICU 72 has them: a disallowed code point becomes U+FFFD.
