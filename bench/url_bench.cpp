@@ -19,9 +19,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -165,6 +165,7 @@ class NodePeer {
     }
     auto peer = std::unique_ptr<NodePeer>(
         new NodePeer(pid, fdopen(to_child[1], "w"), fdopen(from_child[0], "r")));
+    if (peer->to_ == nullptr || peer->from_ == nullptr) return nullptr;
     for (;;) {
       const std::string line = peer->read_line();
       if (line.starts_with("ready ")) {
@@ -240,6 +241,7 @@ int main(int argc, char** argv) {
       {"wpt", "valid WPT inputs", wpt_inputs(wpt_file)},
   };
 
+  std::signal(SIGPIPE, SIG_IGN);  // a node that ends early gives no figure, not a crash
   std::unique_ptr<NodePeer> node = NodePeer::start(client_file, wpt_file);
   if (node) {
     std::printf("zek::url::parse beside node %s new URL, %d alternating pairs of %.2f s blocks\n",
