@@ -2,6 +2,7 @@
 // The mode configuration: which pages the main window shows and the page server's address, kept
 // in desktop-mode.json inside the home folder.
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -21,6 +22,10 @@ struct ModeConfig {
 
 inline constexpr std::string_view kModeConfigFileName = "desktop-mode.json";
 
+// Far above any real configuration (which nests one level): a deeper file gives the default
+// configuration, as a damaged one does.
+inline constexpr std::size_t kMaxModeConfigDepth = 512;
+
 // Mode "server" on the built-in page server address.
 ModeConfig default_mode_config();
 
@@ -33,7 +38,8 @@ std::filesystem::path mode_config_path();
 std::filesystem::path join_path_name(const std::filesystem::path& path, std::string_view name);
 
 // The file's content as a configuration, or nothing when it is not exactly one of the two
-// accepted shapes (an object with "mode" and "serverUrl" once each, or an array of two strings).
+// accepted shapes (an object with "mode" and "serverUrl" once each, or an array of two strings)
+// or nests deeper than kMaxModeConfigDepth.
 std::optional<ModeConfig> parse_mode_config(std::string_view bytes);
 
 // Never fails: anything wrong with the file gives the default configuration, silently.
