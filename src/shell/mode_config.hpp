@@ -22,8 +22,9 @@ struct ModeConfig {
 
 inline constexpr std::string_view kModeConfigFileName = "desktop-mode.json";
 
-// Far above any real configuration (which nests one level): a deeper file gives the default
-// configuration, as a damaged one does.
+// Far above any real configuration (which takes under a hundred bytes and one level): a larger or
+// deeper file gives the default configuration, as a damaged one does.
+inline constexpr std::size_t kModeConfigMaxBytes = 64 * 1024;
 inline constexpr std::size_t kMaxModeConfigDepth = 512;
 
 // Mode "server" on the built-in page server address.
@@ -42,7 +43,8 @@ std::filesystem::path join_path_name(const std::filesystem::path& path, std::str
 // or nests deeper than kMaxModeConfigDepth.
 std::optional<ModeConfig> parse_mode_config(std::string_view bytes);
 
-// Never fails: anything wrong with the file gives the default configuration, silently.
+// Never fails: anything wrong with the file gives the default configuration, silently, and so
+// does anything but a regular file (a FIFO, a device) or one larger than kModeConfigMaxBytes.
 ModeConfig load_mode_config();
 
 // Creates the home folder with its parents, then replaces the file with the pretty form. The
