@@ -63,6 +63,18 @@ TEST(BuiltinEmbeddedFiles, AllowNoContentSecurityHashes) {
   EXPECT_TRUE(table.page_hashes("/other.html").empty());
 }
 
+TEST(EmbeddedFileTable, AnswersTheHashesForAllPagesThenThoseOfThePageByItsExactKey) {
+  const std::string_view all_pages[] = {"'sha256-all-1'", "'sha256-all-2'"};
+  const std::string_view own[] = {"'sha256-own'"};
+  const PageHashes by_page[] = {{"/index.html", own}};
+  const EmbeddedFileTable table({}, all_pages, by_page);
+  const std::vector<std::string> shared{"'sha256-all-1'", "'sha256-all-2'"};
+  EXPECT_EQ(table.page_hashes("/index.html"),
+            (std::vector<std::string>{"'sha256-all-1'", "'sha256-all-2'", "'sha256-own'"}));
+  for (std::string_view key : {"/other.html", "index.html", "/Index.html", ""})
+    EXPECT_EQ(table.page_hashes(key), shared) << '"' << key << '"';
+}
+
 TEST(EmbeddedFileTable, AnswersNothingForAStreamThatDoesNotDecode) {
   const std::string text(100000, 'z');  // decodes to far more than its stored length
   const auto good = compressed(text);
