@@ -89,11 +89,14 @@ CommandLists command_lists() {
 std::vector<std::string> differences(const PagePermissionTables& tables, const CommandLists& lists,
                                      const nlohmann::ordered_json& expected) {
   std::vector<std::string> found;
+  // The stored order of commands is their byte order.
   for (const auto& [key, names] : lists) {
-    if (!expected.contains(key) || names != expected[key]["commands"].get<std::vector<std::string>>())
+    if (!expected.contains(key) || names != expected[key]["commands"].get<std::vector<std::string>>() ||
+        !std::is_sorted(names.begin(), names.end()))
       found.push_back(key + ": command list " + joined(names));
   }
-  if (lists.size() + 1 != expected.size()) found.push_back("command lists for " + std::to_string(lists.size()) + " families");
+  if (lists.size() + 1 != expected.size())
+    found.push_back("command lists for " + std::to_string(lists.size()) + " families");
 
   std::vector<std::string> keys, expected_keys;
   for (const auto& [key, manifest] : tables.manifests) keys.push_back(key);
@@ -190,16 +193,23 @@ TEST_F(PermissionTables, ADifferentNameOrOrderIsNoticed) {
     map.insert(std::move(node));
   };
   const std::pair<const char*, std::function<void(Inputs&)>> changes[] = {
-      {"a misspelled command", [&](Inputs& in) { permission(in, "core:window", "allow-set-title").commands_allowed = {"set_titel"}; }},
+      {"a misspelled command",
+       [&](Inputs& in) { permission(in, "core:window", "allow-set-title").commands_allowed = {"set_titel"}; }},
       {"a misspelled identifier",
-       [&](Inputs& in) { rekey(in.tables.manifests.at("core:tray").permissions, "deny-set-tooltip", "deny-set-tooltlp"); }},
-      {"a missing permission", [](Inputs& in) { in.tables.manifests.at("core:path").permissions.erase("deny-resolve-directory"); }},
-      {"a command denied by its allow permission", [&](Inputs& in) { permission(in, "updater", "allow-check").commands_denied = {"check"}; }},
+       [&](Inputs& in) {
+         rekey(in.tables.manifests.at("core:tray").permissions, "deny-set-tooltip", "deny-set-tooltlp");
+       }},
+      {"a missing permission",
+       [](Inputs& in) { in.tables.manifests.at("core:path").permissions.erase("deny-resolve-directory"); }},
+      {"a command denied by its allow permission",
+       [&](Inputs& in) { permission(in, "updater", "allow-check").commands_denied = {"check"}; }},
       {"an address pattern changed",
        [&](Inputs& in) { (*permission(in, "opener", "allow-default-urls").scope_allow)[1]["url"] = "tel:"; }},
       {"a description", [&](Inputs& in) { permission(in, "core:event", "allow-emit").description = ""; }},
-      {"two default members swapped", [&](Inputs& in) { std::swap(members(in, "core:app")[0], members(in, "core:app")[1]); }},
-      {"two families' sets swapped in core", [&](Inputs& in) { std::swap(members(in, "core")[3], members(in, "core")[4]); }},
+      {"two default members swapped",
+       [&](Inputs& in) { std::swap(members(in, "core:app")[0], members(in, "core:app")[1]); }},
+      {"two families' sets swapped in core",
+       [&](Inputs& in) { std::swap(members(in, "core")[3], members(in, "core")[4]); }},
       {"a default member missing", [&](Inputs& in) { members(in, "core:webview").pop_back(); }},
       {"a family under another key", [&](Inputs& in) { rekey(in.tables.manifests, "core:image", "core:images"); }},
       {"two listed commands swapped", [](Inputs& in) { std::swap(in.lists[8].second[0], in.lists[8].second[1]); }},
