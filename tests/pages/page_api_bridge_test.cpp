@@ -5,6 +5,7 @@
 #include <string>
 
 #include "src/config/app_context.hpp"
+#include "tests/pages/folder_functions.hpp"
 #include "tests/window_shell/shell_test_support.hpp"
 
 namespace zek::testing {
@@ -54,10 +55,8 @@ TEST_F(PageApiAtTheBridge, RefusesEveryFamilyCallEvenFromTheSettingsPage) {
       {"image.size", refusal("image|size")},
       {"image.close", refusal("resources|close")},
   };
-  for (const char* folder : {"audio", "cache", "config", "data", "localData", "document", "download", "picture",
-                             "public", "video", "resource", "temp", "appConfig", "appData", "appLocalData",
-                             "appCache", "appLog", "desktop", "executable", "font", "home", "runtime", "template"})
-    expected["path." + std::string(folder) + "Dir"] = refusal("path|resolve_directory");
+  for (const auto& [function, folder] : kFolderFunctions)
+    expected["path." + std::string(function)] = refusal("path|resolve_directory");
   EXPECT_EQ(*outcome, expected);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/window_shell/command_families.hpp"
 #include "platform/window_shell/page_api/function_name.hpp"
 #include "platform/window_shell/page_api/page_api.hpp"
+#include "tests/pages/folder_functions.hpp"
 #include "tests/pages/page_run.hpp"
 #include "tests/support/web_page.hpp"
 
@@ -152,18 +153,6 @@ TEST_F(PageApi, PageScriptsCannotReplaceAnyMember) {
     EXPECT_EQ(tries, json::array()) << name;
   }
 }
-
-// The 23 named base folders, each with its function and the name resolve_directory is given.
-const std::pair<const char*, const char*> kFolderFunctions[] = {
-    {"audioDir", "Audio"},         {"cacheDir", "Cache"},         {"configDir", "Config"},
-    {"dataDir", "Data"},           {"localDataDir", "LocalData"}, {"documentDir", "Document"},
-    {"downloadDir", "Download"},   {"pictureDir", "Picture"},     {"publicDir", "Public"},
-    {"videoDir", "Video"},         {"resourceDir", "Resource"},   {"tempDir", "Temp"},
-    {"appConfigDir", "AppConfig"}, {"appDataDir", "AppData"},     {"appLocalDataDir", "AppLocalData"},
-    {"appCacheDir", "AppCache"},   {"appLogDir", "AppLog"},       {"desktopDir", "Desktop"},
-    {"executableDir", "Executable"}, {"fontDir", "Font"},         {"homeDir", "Home"},
-    {"runtimeDir", "Runtime"},     {"templateDir", "Template"},
-};
 
 using FunctionCommands = std::map<std::string, std::string>;  // function name -> full command name
 
