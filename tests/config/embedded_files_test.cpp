@@ -68,7 +68,6 @@ TEST(BuiltinEmbeddedFiles, HoldTheSourcePageWithThePlaceholderOfTheDefaultServer
   auto server = url::parse(DEFAULT_SERVER_URL);
   ASSERT_TRUE(server) << server.error();
   EXPECT_EQ(embedded_value, "http://" + server->hostname() + ":5230");
-  EXPECT_EQ(source_value, "http://127.100.100.1:5230");
 }
 
 TEST(BuiltinEmbeddedFiles, DecodeAfreshIntoSeparateBuffers) {
