@@ -328,7 +328,7 @@ TEST_F(ModeConfigFile, StoringThroughADanglingLinkCreatesTheFileItNames) {
   std::filesystem::create_symlink(scratch.path() / "missing" / "zek.json", file);
   auto into_nowhere = store_mode_config({"local", "x"});
   ASSERT_FALSE(into_nowhere);
-  EXPECT_EQ(into_nowhere.error(), os_error_text(ENOENT));
+  EXPECT_EQ(into_nowhere.error(), os_error::text(ENOENT));
   EXPECT_EQ(std::filesystem::read_symlink(file), scratch.path() / "missing" / "zek.json");
   EXPECT_FALSE(std::filesystem::exists(scratch.path() / "missing"));
 
@@ -337,7 +337,7 @@ TEST_F(ModeConfigFile, StoringThroughADanglingLinkCreatesTheFileItNames) {
   std::filesystem::create_symlink("desktop-mode.json", file);
   auto looped = store_mode_config({"local", "x"});
   ASSERT_FALSE(looped);
-  EXPECT_EQ(looped.error(), os_error_text(ELOOP));
+  EXPECT_EQ(looped.error(), os_error::text(ELOOP));
   EXPECT_TRUE(std::filesystem::is_symlink(file));
 }
 
