@@ -4,6 +4,7 @@
 #include "platform/url/url.hpp"
 #include "platform/window_shell/app_state.hpp"
 #include "platform/window_shell/bridge.hpp"
+#include "platform/window_shell/downloads.hpp"
 #include "platform/window_shell/gtk_ptr.hpp"
 #include "platform/window_shell/local_scheme.hpp"
 #include "platform/window_shell/page_origin.hpp"
@@ -26,6 +27,7 @@ WebKitWebContext* shared_web_context(const AppState& app) {
         "base-data-directory", data.get(), "base-cache-directory", cache.get(), nullptr));
     WebKitWebContext* made = webkit_web_context_new_with_website_data_manager(manager.get());
     register_local_scheme(made);
+    handle_downloads(made);
     return made;
   }();
   return context;
