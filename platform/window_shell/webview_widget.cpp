@@ -9,6 +9,7 @@
 #include "platform/window_shell/local_scheme.hpp"
 #include "platform/window_shell/page_origin.hpp"
 #include "platform/window_shell/page_scripts.hpp"
+#include "platform/window_shell/process_recovery.hpp"
 #include "platform/window_shell/widgets.hpp"
 
 namespace zek::window_shell {
@@ -70,6 +71,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   }
   return FALSE;
 }
+
+// What the engine does for the user around the page: recovery when the web process ends.
+void set_up_engine_behaviour(WebKitWebView* view) { recover_when_web_process_ends(view); }
 
 void on_webview_destroy(GtkWidget*, gpointer data) {
   auto& webview = owned<WebViewState>(data);
@@ -137,6 +141,7 @@ std::shared_ptr<WebViewState> create_webview(const std::shared_ptr<AppState>& ap
   connect_owned(webview->view, "load-changed", G_CALLBACK(on_load_changed), webview);
   connect_owned(webview->view, "decide-policy", G_CALLBACK(on_decide_policy), webview);
   connect_owned(webview->view, "destroy", G_CALLBACK(on_webview_destroy), webview);
+  set_up_engine_behaviour(webview->view);
   return webview;
 }
 
