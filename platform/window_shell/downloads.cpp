@@ -44,9 +44,11 @@ std::expected<ReservedFile, std::string> reserve_download_file(const std::filesy
                                                                std::string_view plain_name) {
   std::error_code failed;
   std::filesystem::create_directories(folder, failed);
-  if (failed) return std::unexpected("cannot create the download folder " + folder.string() + ": " + os_error(failed.value()));
+  if (failed)
+    return std::unexpected("cannot create the download folder " + folder.string() + ": " + os_error(failed.value()));
   FileDescriptor directory{open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (directory.fd < 0) return std::unexpected("cannot open the download folder " + folder.string() + ": " + os_error(errno));
+  if (directory.fd < 0)
+    return std::unexpected("cannot open the download folder " + folder.string() + ": " + os_error(errno));
 
   for (int number = 0; number < kMaxCandidates; ++number) {
     std::string name = numbered_name(plain_name, number);

@@ -5,6 +5,7 @@
 #include "platform/window_shell/app_state.hpp"
 #include "platform/window_shell/bridge.hpp"
 #include "platform/window_shell/downloads.hpp"
+#include "platform/window_shell/gl_renderer.hpp"
 #include "platform/window_shell/gtk_ptr.hpp"
 #include "platform/window_shell/local_scheme.hpp"
 #include "platform/window_shell/page_origin.hpp"
@@ -72,8 +73,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return FALSE;
 }
 
-// What the engine does for the user around the page: recovery when the web process ends.
-void set_up_engine_behaviour(WebKitWebView* view) { recover_when_web_process_ends(view); }
+// What the engine does for the user around the page: drawing that suits this machine's GL, and
+// recovery when the web process ends.
+void set_up_engine_behaviour(WebKitWebView* view) {
+  apply_gl_policy(webkit_web_view_get_settings(view));
+  recover_when_web_process_ends(view);
+}
 
 void on_webview_destroy(GtkWidget*, gpointer data) {
   auto& webview = owned<WebViewState>(data);

@@ -121,16 +121,24 @@ struct DownloadWatch {
   int ended = 0;
   int failed = 0;
 
-  void watch(WebKitWebContext* context) {
-    g_signal_connect(context, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer data) {
-      g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload*, GError*, gpointer data) {
-        ++static_cast<DownloadWatch*>(data)->failed;
-      }), data);
-      g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload*, gpointer data) {
-        ++static_cast<DownloadWatch*>(data)->ended;
-      }), data);
-    }), this);
+  static void on_failed(WebKitDownload*, GError*, gpointer data) { ++static_cast<DownloadWatch*>(data)->failed; }
+  static void on_finished(WebKitDownload*, gpointer data) { ++static_cast<DownloadWatch*>(data)->ended; }
+  static void on_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+    g_signal_connect(download, "failed", G_CALLBACK(on_failed), data);
+    g_signal_connect(download, "finished", G_CALLBACK(on_finished), data);
   }
+  // The context is the process's own and outlives the test.
+  void watch(WebKitWebContext* context) {
+    context_ = context;
+    started_ = g_signal_connect(context, "download-started", G_CALLBACK(on_started), this);
+  }
+  ~DownloadWatch() {
+    if (context_) g_signal_handler_disconnect(context_, started_);
+  }
+
+ private:
+  WebKitWebContext* context_ = nullptr;
+  gulong started_ = 0;
 };
 
 class DownloadTest : public ShellTest {
