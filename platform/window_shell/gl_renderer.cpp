@@ -10,8 +10,11 @@
 #include <gdk/gdkwayland.h>
 #endif
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <string>
 
 namespace zek::window_shell {
@@ -63,8 +66,21 @@ std::string renderer_through_a_context(EGLDisplay display) {
   return renderer;
 }
 
-GlRenderer detect_gl_renderer() {
-  GdkDisplay* gdk_display = gdk_display_get_default();
+// A GPU that a hardware renderer could drive, usable by this process: a DRM node of the kernel
+// (Mesa's drivers) or NVIDIA's device.
+bool gpu_device_usable() {
+  std::error_code failed;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", failed)) {
+    std::string name = entry.path().filename().string();
+    if ((name.starts_with("renderD") || name.starts_with("card")) && access(entry.path().c_str(), R_OK | W_OK) == 0)
+      return true;
+  }
+  return access("/dev/nvidiactl", R_OK | W_OK) == 0;
+}
+
+}  // namespace
+
+GlRenderer egl_renderer(GdkDisplay* gdk_display) {
   EGLDisplay display = gdk_display ? platform_display(gdk_display) : EGL_NO_DISPLAY;
   if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return GlRenderer::Software;
   // The display stays initialized: the engine opens the same one and finds the driver loaded.
@@ -81,8 +97,6 @@ GlRenderer detect_gl_renderer() {
   return names_software_renderer(renderer_through_a_context(display)) ? GlRenderer::Software : GlRenderer::Hardware;
 }
 
-}  // namespace
-
 bool names_software_renderer(std::string_view name) {
   std::string lower(name);
   std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -92,7 +106,8 @@ bool names_software_renderer(std::string_view name) {
 }
 
 GlRenderer gl_renderer() {
-  static const GlRenderer renderer = detect_gl_renderer();
+  static const GlRenderer renderer =
+      gpu_device_usable() ? egl_renderer(gdk_display_get_default()) : GlRenderer::Software;
   return renderer;
 }
 

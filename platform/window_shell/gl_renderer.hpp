@@ -7,6 +7,7 @@
 // more; drawing without compositing (hardware-acceleration policy NEVER) takes 13-17 ms. With
 // a hardware renderer compositing is cheap and web views keep the engine's default.
 
+#include <gdk/gdk.h>
 #include <webkit2/webkit2.h>
 
 #include <string_view>
@@ -19,8 +20,13 @@ enum class GlRenderer { Hardware, Software };
 // "kms_swrast" too), in any case.
 bool names_software_renderer(std::string_view name);
 
-// What GL on the default GDK display renders with; software when GL is not available at all.
-// Found on the first call in the process (on the main thread), then remembered.
+// What EGL on the display renders with, asked of its driver, which this loads; software when EGL
+// does not work there. Main thread.
+GlRenderer egl_renderer(GdkDisplay* display);
+
+// What GL renders with in this process: software at once without a GPU device that the process
+// may use (loading a driver only to hear "llvmpipe" costs over 300 ms of CPU), else what EGL on
+// the default display says. Found on the first call (on the main thread), then remembered.
 GlRenderer gl_renderer();
 
 // NEVER on a software renderer; the engine's default otherwise.

@@ -17,6 +17,8 @@ TEST_F(GlPolicyTest, OnXvfbsSoftwareGlEveryWebViewDrawsWithoutAcceleration) {
   auto child = window.add_child({"panel", app_path("index.html")}, {0, 0}, {300, 200});
   ASSERT_TRUE(child) << child.error().text();
   EXPECT_EQ(window_shell::gl_renderer(), window_shell::GlRenderer::Software);
+  // What EGL itself says there, also where the machine has a GPU device.
+  EXPECT_EQ(window_shell::egl_renderer(gdk_display_get_default()), window_shell::GlRenderer::Software);
   for (const auto& webview : {main_webview(window), *child})
     EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(native_view(webview))),
               WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER)
@@ -24,7 +26,7 @@ TEST_F(GlPolicyTest, OnXvfbsSoftwareGlEveryWebViewDrawsWithoutAcceleration) {
   ASSERT_TRUE(wait_for_page(main_webview(window), "zek://localhost/index.html"));
 }
 
-TEST(GlRenderer, WithoutAnyGlItCountsAsSoftware) {
+TEST(GlRenderer, WhereEglHasNoDriverItCountsAsSoftware) {
   // glvnd finds no EGL driver at all.
   auto done = run({ZEK_GL_RENDERER_PROBE}, {{"__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/egl-vendor.json"}}, 30s);
   ASSERT_FALSE(done.timed_out) << done.err;

@@ -1,4 +1,4 @@
-// Prints what the window shell finds GL on the display to render with: "software" or "hardware".
+// Prints what EGL on the display renders with, as the window shell asks it: "software" or "hardware".
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -7,6 +7,7 @@
 
 int main(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) return 2;
-  std::puts(zek::window_shell::gl_renderer() == zek::window_shell::GlRenderer::Software ? "software" : "hardware");
+  auto renderer = zek::window_shell::egl_renderer(gdk_display_get_default());
+  std::puts(renderer == zek::window_shell::GlRenderer::Software ? "software" : "hardware");
   return 0;
 }
