@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -26,12 +27,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // GLib reads the user's folders from XDG_CONFIG_HOME/user-dirs.dirs; each test points the
-// download folder at a folder of its own.
+// download folder at a folder of its own. The name outlives every destructor, for the clean-up.
+char config_folder_name[] = "/tmp/zek-downloads-test-XXXXXX";
 const fs::path kConfigFolder = [] {
-  char folder[] = "/tmp/zek-downloads-test-XXXXXX";
-  if (!mkdtemp(folder)) return fs::path();
-  setenv("XDG_CONFIG_HOME", folder, 1);
-  return fs::path(folder);
+  if (!mkdtemp(config_folder_name)) return fs::path();
+  setenv("XDG_CONFIG_HOME", config_folder_name, 1);
+  std::atexit([] { fs::remove_all(config_folder_name); });
+  return fs::path(config_folder_name);
 }();
 
 std::string read(const fs::path& path) {
@@ -149,6 +151,10 @@ class DownloadTest : public ShellTest {
     fs::create_directories(folder_);
     std::ofstream(kConfigFolder / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << folder_.string() << "\"\n";
     g_reload_user_special_dirs_cache();
+  }
+  void TearDown() override {
+    ShellTest::TearDown();
+    fs::remove_all(folder_.parent_path());
   }
 
   // Opens the page and watches the downloads it starts.
