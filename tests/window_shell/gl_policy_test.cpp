@@ -14,7 +14,7 @@ class GlPolicyTest : public ShellTest {};
 TEST_F(GlPolicyTest, OnXvfbsSoftwareGlEveryWebViewDrawsWithoutAcceleration) {
   build();
   auto window = open_window("main", app_path("index.html"));
-  auto child = window.add_child({"panel", app_path("index.html")}, {0, 0}, {300, 200});
+  auto child = add_child_and_wait(window, {"panel", app_path("index.html")}, {0, 0}, {300, 200});
   ASSERT_TRUE(child) << child.error().text();
   EXPECT_EQ(window_shell::gl_renderer(), window_shell::GlRenderer::Software);
   // What EGL itself says there, also where the machine has a GPU device.
