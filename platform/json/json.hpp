@@ -22,9 +22,14 @@ struct Document {
   std::vector<std::string> top_level_keys;
 };
 
+// How deeply arrays and objects may nest in a text that the reader takes: far beyond any file or
+// message of the client, and shallow enough that the recursive copy of a value is safe.
+inline constexpr int kMaxNestingDepth = 256;
+
 // Reads exactly one JSON value by RFC 8259: no comments, no trailing commas, no byte-order mark;
-// only JSON white space may surround the value. A member given twice keeps its later value.
-// The error is the reader's message.
+// only JSON white space may surround the value, and arrays and objects nest at most
+// kMaxNestingDepth deep. A member given twice keeps its later value. The error is the reader's
+// message.
 std::expected<Document, std::string> parse_document(std::string_view text);
 std::expected<Value, std::string> parse_strict(std::string_view text);
 

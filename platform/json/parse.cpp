@@ -11,18 +11,12 @@ class RecordingSax : public nlohmann::detail::json_sax_dom_parser<Value> {
   RecordingSax(Value& root, std::vector<std::string>& keys)
       : json_sax_dom_parser(root, /*allow_exceptions=*/false), keys_(keys) {}
 
-  bool start_object(std::size_t elements) {
-    ++depth_;
-    return json_sax_dom_parser::start_object(elements);
-  }
+  bool start_object(std::size_t elements) { return enter() && json_sax_dom_parser::start_object(elements); }
   bool end_object() {
     --depth_;
     return json_sax_dom_parser::end_object();
   }
-  bool start_array(std::size_t elements) {
-    ++depth_;
-    return json_sax_dom_parser::start_array(elements);
-  }
+  bool start_array(std::size_t elements) { return enter() && json_sax_dom_parser::start_array(elements); }
   bool end_array() {
     --depth_;
     return json_sax_dom_parser::end_array();
@@ -41,6 +35,14 @@ class RecordingSax : public nlohmann::detail::json_sax_dom_parser<Value> {
   const std::string& message() const { return message_; }
 
  private:
+  // The reader itself does not recurse, but copying or comparing a value does: a value nested
+  // deeper than the bound is refused before it is built.
+  bool enter() {
+    if (++depth_ <= kMaxNestingDepth) return true;
+    message_ = "the value is nested deeper than " + std::to_string(kMaxNestingDepth) + " arrays and objects";
+    return false;
+  }
+
   std::vector<std::string>& keys_;
   int depth_ = 0;
   std::string message_;

@@ -36,6 +36,30 @@ TEST(JsonParse, RecordsTopLevelKeysAsWrittenAndKeepsTheLaterValue) {
   EXPECT_TRUE(array->top_level_keys.empty());
 }
 
+TEST(JsonParse, RefusesNestingDeeperThanTheBoundWithoutRecursing) {
+  auto nested = [](int depth, std::string_view open, std::string_view close) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += open;
+    text += "1";
+    for (int i = 0; i < depth; ++i) text += close;
+    return text;
+  };
+  auto deepest = parse_strict(nested(kMaxNestingDepth, "[", "]"));
+  ASSERT_TRUE(deepest.has_value());
+  Value copy = *deepest;  // a value within the bound copies safely
+  EXPECT_EQ(copy, *deepest);
+  EXPECT_TRUE(parse_strict(nested(kMaxNestingDepth, "{\"a\":", "}")).has_value());
+
+  const std::string refusal = "the value is nested deeper than 256 arrays and objects";
+  EXPECT_EQ(parse_strict(nested(kMaxNestingDepth + 1, "[", "]")).error(), refusal);
+  EXPECT_EQ(parse_strict(nested(kMaxNestingDepth + 1, "{\"a\":", "}")).error(), refusal);
+  // Deep enough to overflow the stack of a recursive reader or copy, and mixed.
+  EXPECT_EQ(parse_strict(nested(200000, "[", "]")).error(), refusal);
+  EXPECT_EQ(parse_document("{\"args\":" + nested(100000, "[{\"a\":", "}]") + "}").error(), refusal);
+  // Unclosed: the bound is met before the end of the text is.
+  EXPECT_EQ(parse_strict(std::string(300, '[')).error(), refusal);
+}
+
 TEST(JsonText, DescribesValuesAsTypeErrorsName) {
   struct Case {
     const char* json;
