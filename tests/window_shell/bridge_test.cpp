@@ -225,6 +225,27 @@ TEST_F(BridgeTest, MalformedMessagesAreIgnored) {
   EXPECT_EQ(commands_.calls, 0);
 }
 
+TEST_F(BridgeTest, AMessageNestedTooDeeplyIsIgnoredAndTheBridgeGoesOn) {
+  auto page = local_page();
+  const std::string key = app_->handle().state()->bridge_key;
+  const std::string deep = "'['.repeat(200000) + ']'.repeat(200000)";
+  for (const std::string& with_key : {std::string(), key}) {
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(run_in(page, post_raw("'{\"id\":\"d\",\"cmd\":\"ping\",\"key\":\"" + with_key + "\",\"args\":' + " + deep +
+                                      " + '}'")));
+    std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("not a well-formed call"), std::string::npos) << printed;
+  }
+  EXPECT_EQ(commands_.calls, 0);
+  EXPECT_EQ(invoke_from(page, "ping"), ok(nullptr));
+}
+
+TEST_F(BridgeTest, ACallWithLoneSurrogatesIsAnsweredWithReplacementCharacters) {
+  auto page = local_page();
+  EXPECT_EQ(invoke_from(page, "echo", R"({x: '\ud83d', y: 'a\udc00', z: '\ud83d\ude00', '\udbff': 1})"),
+            ok({{"x", "\uFFFD"}, {"y", "a\uFFFD"}, {"z", "\U0001F600"}, {"\uFFFD", 1}}));
+}
+
 TEST_F(BridgeTest, GrantsAdmitFamilyCommandsAndEventsReachSubscribedPagesOnly) {
   ContextOptions options;
   options.grants.allowed_commands["plugin:event|listen"] = {grant_everywhere(Origin::Local)};

@@ -1,0 +1,30 @@
+#pragma once
+// The form of a page message: what the bridge reads before it checks anything else.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "platform/window_shell/call.hpp"
+
+namespace zek::window_shell {
+
+struct PageMessage {
+  std::string id;
+  std::string command;
+  std::string key;
+  std::variant<json::Value, Bytes> arguments;
+};
+
+// A message is one JSON object with exactly the members "id" (a short text), "cmd", "key" and
+// either "args" (any JSON value, nested at most json::kMaxNestingDepth deep) or "bytes" (base64),
+// each given once. An escaped lone UTF-16 surrogate reads as U+FFFD, since pages' strings may
+// hold one and JSON.stringify writes it as an escape.
+std::optional<PageMessage> parse_page_message(std::string_view text);
+
+// The text with every escape of a lone surrogate ("\ud83d" with no low half after it, or a low
+// half alone) written as "\ufffd": the text itself when it holds none, else a copy in `storage`.
+std::string_view with_lone_surrogates_replaced(std::string_view text, std::string& storage);
+
+}  // namespace zek::window_shell
