@@ -73,16 +73,14 @@ std::optional<PageMessage> parse_page_message(std::string_view text) {
   if (!document || !document->value.is_object()) return std::nullopt;
   const auto& keys = document->top_level_keys;
   auto& object = document->value;
-  // Four distinct members: duplicates would have left fewer in the object.
-  if (keys.size() != 4 || object.size() != 4) return std::nullopt;
+  // Three distinct members: duplicates would have left fewer in the object.
+  if (keys.size() != 3 || object.size() != 3) return std::nullopt;
   bool has_args = object.contains("args"), has_bytes = object.contains("bytes");
-  for (const char* name : {"id", "cmd", "key"})
+  for (const char* name : {"cmd", "key"})
     if (!object.contains(name) || !object[name].is_string()) return std::nullopt;
   if (has_args == has_bytes) return std::nullopt;
 
   PageMessage message;
-  message.id = std::move(object["id"].get_ref<std::string&>());
-  if (message.id.empty() || message.id.size() > 64) return std::nullopt;
   message.command = std::move(object["cmd"].get_ref<std::string&>());
   message.key = std::move(object["key"].get_ref<std::string&>());
   if (has_args) {

@@ -11,15 +11,14 @@
 namespace zek::window_shell {
 
 struct PageMessage {
-  std::string id;
   std::string command;
   std::string key;
   std::variant<json::Value, Bytes> arguments;
 };
 
-// A message is one JSON object with exactly the members "id" (a short text), "cmd", "key" and
-// either "args" (any JSON value, nested at most json::kMaxNestingDepth deep) or "bytes" (base64),
-// each given once. An escaped lone UTF-16 surrogate reads as U+FFFD, since pages' strings may
+// A message is one JSON object with exactly the members "key", "cmd" (texts) and either "args"
+// (any JSON value, nested at most json::kMaxNestingDepth deep) or "bytes" (base64), each given
+// once. An escaped lone UTF-16 surrogate reads as U+FFFD, since pages' strings may
 // hold one and JSON.stringify writes it as an escape.
 std::optional<PageMessage> parse_page_message(std::string_view text);
 

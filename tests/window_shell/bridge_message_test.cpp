@@ -9,25 +9,24 @@ namespace {
 std::string nested_arrays(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 std::string call_with_args(const std::string& args) {
-  return R"({"id":"d","cmd":"x","key":"k","args":)" + args + "}";
+  return R"({"key":"k","cmd":"x","args":)" + args + "}";
 }
 
 TEST(PageMessage, ReadsTheMembersOfACall) {
-  auto message = parse_page_message(R"({"id":"c-1","cmd":"set_mode","key":"k","args":{"mode":"local"}})");
+  auto message = parse_page_message(R"({"key":"k","cmd":"set_mode","args":{"mode":"local"}})");
   ASSERT_TRUE(message);
-  EXPECT_EQ(message->id, "c-1");
   EXPECT_EQ(message->command, "set_mode");
   EXPECT_EQ(message->key, "k");
   EXPECT_EQ(std::get<json::Value>(message->arguments), json::Value({{"mode", "local"}}));
 
-  auto bytes = parse_page_message(R"({"id":"c-2","cmd":"b","key":"k","bytes":"AAF/gP8="})");
+  auto bytes = parse_page_message(R"({"cmd":"b","bytes":"AAF/gP8=","key":"k"})");
   ASSERT_TRUE(bytes);
   EXPECT_EQ(std::get<Bytes>(bytes->arguments), (Bytes{0, 1, 127, 128, 255}));
 }
 
 TEST(PageMessage, ADeepMessageIsRefusedWithoutRecursion) {
-  // As a page would send it with no key at all; once this crashed the client.
-  EXPECT_FALSE(parse_page_message(R"({"id":"d","cmd":"x","key":"","args":)" + nested_arrays(200000) + "}"));
+  // With no key at all; once this crashed the client.
+  EXPECT_FALSE(parse_page_message(R"({"cmd":"x","key":"","args":)" + nested_arrays(200000) + "}"));
   EXPECT_FALSE(parse_page_message(call_with_args(nested_arrays(json::kMaxNestingDepth))));  // one more: the message
   auto deepest = parse_page_message(call_with_args(nested_arrays(json::kMaxNestingDepth - 1)));
   ASSERT_TRUE(deepest);
