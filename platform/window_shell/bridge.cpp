@@ -93,7 +93,7 @@ void handle_page_message(const std::shared_ptr<WebViewState>& webview, JSCValue*
 gboolean on_script_message_with_reply_received(WebKitUserContentManager*, JSCValue* value,
                                                WebKitScriptMessageReply* reply, gpointer data) {
   const auto& webview = *static_cast<std::shared_ptr<WebViewState>*>(data);
-  handle_page_message(webview, value, ScriptReply(reply, jsc_value_get_context(value)));
+  handle_page_message(webview, value, ScriptReply(reply));
   return TRUE;
 }
 

@@ -18,8 +18,13 @@
   // The two halves start in either order: calls made before the other half listens wait for it.
   let waiting = [];
 
+  // One event object carries every call, which spares the engine two objects a call; a call made
+  // while it is being dispatched gets one of its own.
+  const callEvent = new CallEvent('zek-bridge-call');
   function handOver(detail) {
-    return !dispatch(new CallEvent('zek-bridge-call', { detail, cancelable: true }));
+    const event = callEvent.eventPhase === Event.NONE ? callEvent : new CallEvent('zek-bridge-call');
+    event.initCustomEvent('zek-bridge-call', false, true, detail);
+    return !dispatch(event);
   }
 
   listen('zek-bridge-ready', () => {

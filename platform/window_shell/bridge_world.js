@@ -7,6 +7,13 @@
   'use strict';
   const handler = window.webkit.messageHandlers.zek;
   const head = '{"key":"' + key + '",';
+  const answerEvent = new CustomEvent('zek-bridge-answer');
+
+  function handBack(detail) {
+    const event = answerEvent.eventPhase === Event.NONE ? answerEvent : new CustomEvent('zek-bridge-answer');
+    event.initCustomEvent('zek-bridge-answer', false, false, detail);
+    window.dispatchEvent(event);
+  }
 
   // A call is "ID,TEXT", where TEXT is the call's JSON object without the key.
   window.addEventListener('zek-bridge-call', (event) => {
@@ -20,11 +27,12 @@
     // A message too long to be a call goes to native code as its length alone, never as text.
     // Lone surrogates would end the engine's UTF-8 copy of the text early.
     const message = length > maxLength ? length : (head + call.slice(1)).toWellFormed();
-    handler.postMessage(message).then((answer) => {
-      // Only a text is an answer; a call that must get none never settles.
-      if (typeof answer !== 'string') return;
-      window.dispatchEvent(new CustomEvent('zek-bridge-answer', { detail: id + ',' + answer }));
-    }, () => {});
+    // Native code answers with a rejection whose message is "+JSON" or "-JSON"; a call that must
+    // get no answer never settles, or settles with nothing.
+    handler.postMessage(message).catch((error) => {
+      const text = error && typeof error.message === 'string' ? error.message : '';
+      if (text[0] === '+' || text[0] === '-') handBack(id + ',' + text);
+    });
   });
   window.dispatchEvent(new Event('zek-bridge-ready'));
 })

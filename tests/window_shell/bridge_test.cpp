@@ -111,6 +111,23 @@ TEST_F(BridgeTest, ManyCallsInFlightEachGetTheirOwnAnswer) {
     EXPECT_EQ((*answers)[i], i % 2 ? json::Value({{"i", i}}) : json::Value("from a worker")) << i;
 }
 
+TEST_F(BridgeTest, CallsMadeAtDocumentStartOrFromWithinAHandOverAreAnswered) {
+  build({}, commands_.handler());
+  // The two halves of the bridge start in either order; a call may come before the second.
+  auto page = main_webview(open_window("main", app_path("index.html"),
+                                       {{"window.early = window.__ZEK_BRIDGE__.invoke('echo', {early: 1});",
+                                         window_shell::Frames::MainOnly}}));
+  ASSERT_TRUE(wait_for_page(page, "zek://localhost/"));
+  EXPECT_EQ(run_in(page, "return await window.early;"), json::Value({{"early", 1}}));
+  // A page script that listens to the bridge's own events and calls while one is dispatched.
+  EXPECT_EQ(run_in(page, R"(
+    let inner;
+    window.addEventListener('zek-bridge-call', () => { inner ??= window.__ZEK_BRIDGE__.invoke('echo', {inner: 1}); });
+    const outer = await window.__ZEK_BRIDGE__.invoke('echo', {outer: 1});
+    return [outer, await inner];)"),
+            json::Value::parse(R"([{"outer":1},{"inner":1}])"));
+}
+
 TEST_F(BridgeTest, NamesThatNoHandlerTakesAreNotFound) {
   auto page = local_page();
   for (std::string name : {"Get_Mode", "get_mode ", "", "ping\n", "晴川"})
@@ -178,8 +195,9 @@ std::expected<json::Value, std::string> post_in_bridge_world(const window_shell:
   const std::string key = page.app().state()->bridge_key;
   return run_in_world(page, window_shell::kBridgeWorld,
                       "const handler = window.webkit.messageHandlers.zek; let settled = false;"
-                      "handler.postMessage(" + message_js + ").then(() => { settled = true; });"
-                      "await handler.postMessage('{\"key\":\"" + key + "\",\"cmd\":\"plugin:sync\",\"args\":null}');"
+                      "handler.postMessage(" + message_js + ").then(() => { settled = true; }, () => { settled = true; });"
+                      "await handler.postMessage('{\"key\":\"" + key + "\",\"cmd\":\"plugin:sync\",\"args\":null}')"
+                      "  .catch(() => {});"
                       "return settled;");
 }
 
@@ -251,7 +269,8 @@ TEST_F(BridgeTest, RepliesThatGetNoAnswerAreHeldWithinTheirBound) {
                               "const handler = window.webkit.messageHandlers.zek; const settled = [];"
                               "for (let i = 0; i <= " + std::to_string(window_shell::HeldReplies::kBound) + "; i++)"
                               "  handler.postMessage('not json').then((answer) => settled.push([i, answer ?? null]));"
-                              "await handler.postMessage('{\"key\":\"" + key + "\",\"cmd\":\"plugin:sync\",\"args\":null}');"
+                              "await handler.postMessage('{\"key\":\"" + key + "\",\"cmd\":\"plugin:sync\",\"args\":null}')"
+                              "  .catch(() => {});"
                               "return settled;");
   (void)::testing::internal::GetCapturedStderr();
   // Only the oldest was let go, beyond the bound, and it settled with no answer.
