@@ -18,8 +18,8 @@ struct PageMessage {
 
 // A message is one JSON object with exactly the members "key", "cmd" (texts) and either "args"
 // (any JSON value, nested at most json::kMaxNestingDepth deep) or "bytes" (base64), each given
-// once. An escaped lone UTF-16 surrogate reads as U+FFFD, since pages' strings may
-// hold one and JSON.stringify writes it as an escape.
+// once. An escaped lone UTF-16 surrogate reads as U+FFFD: pages' strings may hold one, and
+// JSON.stringify writes it as an escape.
 std::optional<PageMessage> parse_page_message(std::string_view text);
 
 // The text with every escape of a lone surrogate ("\ud83d" with no low half after it, or a low

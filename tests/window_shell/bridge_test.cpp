@@ -187,18 +187,21 @@ TEST_F(BridgeTest, LocalPagesMayNavigateWithinTheLocalSchemeAndOutOfIt) {
   EXPECT_EQ(invoke_from(page, "ping"), error("Command ping not allowed by ACL"));
 }
 
+// Waits, in the bridge's own script world, until the bridge has handled what was posted before: a
+// refused call posted after it is answered later.
+std::string await_the_bridge(const window_shell::WebView& page) {
+  return "await window.webkit.messageHandlers.zek.postMessage('{\"key\":\"" + page.app().state()->bridge_key +
+         "\",\"cmd\":\"plugin:sync\",\"args\":null}').catch(() => {});";
+}
+
 // Posts a message in the bridge's own script world, where no page script can reach (only a leak
-// could), and waits until the bridge has handled it: a refused call posted after it is answered
-// later. Gives whether the message's own Promise had settled by then.
+// could), and gives whether its Promise had settled once the bridge had handled it.
 std::expected<json::Value, std::string> post_in_bridge_world(const window_shell::WebView& page,
                                                              const std::string& message_js) {
-  const std::string key = page.app().state()->bridge_key;
   return run_in_world(page, window_shell::kBridgeWorld,
-                      "const handler = window.webkit.messageHandlers.zek; let settled = false;"
-                      "handler.postMessage(" + message_js + ").then(() => { settled = true; }, () => { settled = true; });"
-                      "await handler.postMessage('{\"key\":\"" + key + "\",\"cmd\":\"plugin:sync\",\"args\":null}')"
-                      "  .catch(() => {});"
-                      "return settled;");
+                      "let settled = false; window.webkit.messageHandlers.zek.postMessage(" + message_js +
+                          ").then(() => { settled = true; }, () => { settled = true; });" + await_the_bridge(page) +
+                          "return settled;");
 }
 
 TEST_F(BridgeTest, AForgedOrMissingKeyGetsNoAnswerAndOneLineThatShowsNoKey) {
@@ -263,15 +266,13 @@ TEST_F(BridgeTest, MalformedMessagesAreIgnored) {
 
 TEST_F(BridgeTest, RepliesThatGetNoAnswerAreHeldWithinTheirBound) {
   auto page = local_page();
-  const std::string key = app_->handle().state()->bridge_key;
   ::testing::internal::CaptureStderr();
   auto settled = run_in_world(page, window_shell::kBridgeWorld,
-                              "const handler = window.webkit.messageHandlers.zek; const settled = [];"
-                              "for (let i = 0; i <= " + std::to_string(window_shell::HeldReplies::kBound) + "; i++)"
-                              "  handler.postMessage('not json').then((answer) => settled.push([i, answer ?? null]));"
-                              "await handler.postMessage('{\"key\":\"" + key + "\",\"cmd\":\"plugin:sync\",\"args\":null}')"
-                              "  .catch(() => {});"
-                              "return settled;");
+                              "const settled = []; for (let i = 0; i <= " +
+                                  std::to_string(window_shell::HeldReplies::kBound) +
+                                  "; i++) window.webkit.messageHandlers.zek.postMessage('not json')"
+                                  "  .then((answer) => settled.push([i, answer ?? null]));" +
+                                  await_the_bridge(page) + "return settled;");
   (void)::testing::internal::GetCapturedStderr();
   // Only the oldest was let go, beyond the bound, and it settled with no answer.
   EXPECT_EQ(settled, json::Value::parse("[[0, null]]"));
@@ -350,7 +351,7 @@ TEST_F(BridgeTest, MessagesTooLongAreDroppedUnreadWhileTheMainLoopGoesOn) {
   // The main loop kept serving its timer (at a tenth of its rate, allowing for a loaded
   // machine), and the flood never reached this process's memory.
   EXPECT_GE(watch.ticks, std::chrono::duration_cast<std::chrono::milliseconds>(lasted).count() / 100);
-  EXPECT_LT(watch.peak_kib - before_kib, 256 * 1024);
+  EXPECT_LT(watch.peak_kib - before_kib, 128 * 1024);
 }
 
 // What a page that the engine made itself at a local address gets: no commands, and no way to the
