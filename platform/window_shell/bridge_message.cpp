@@ -69,7 +69,7 @@ std::string_view with_lone_surrogates_replaced(std::string_view text, std::strin
 
 std::optional<PageMessage> parse_page_message(std::string_view text) {
   std::string repaired;
-  auto document = json::parse_document(with_lone_surrogates_replaced(text, repaired));
+  auto document = json::parse_document(with_lone_surrogates_replaced(text, repaired), kMaxMessageDepth);
   if (!document || !document->value.is_object()) return std::nullopt;
   const auto& keys = document->top_level_keys;
   auto& object = document->value;

@@ -1,6 +1,7 @@
 #pragma once
 // The form of a page message: what the bridge reads before it checks anything else.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,11 @@
 
 namespace zek::window_shell {
 
+// How deeply arrays and objects may nest in a message: far beyond any real call, whose few
+// arguments are flat, and shallow enough that copying or writing a value (which recurses once per
+// level) is safe.
+inline constexpr std::size_t kMaxMessageDepth = 256;
+
 struct PageMessage {
   std::string command;
   std::string key;
@@ -17,7 +23,7 @@ struct PageMessage {
 };
 
 // A message is one JSON object with exactly the members "key", "cmd" (texts) and either "args"
-// (any JSON value, nested at most json::kMaxNestingDepth deep) or "bytes" (base64), each given
+// (any JSON value; the whole nested at most kMaxMessageDepth deep) or "bytes" (base64), each given
 // once. An escaped lone UTF-16 surrogate reads as U+FFFD: pages' strings may hold one, and
 // JSON.stringify writes it as an escape.
 std::optional<PageMessage> parse_page_message(std::string_view text);

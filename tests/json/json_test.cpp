@@ -36,28 +36,15 @@ TEST(JsonParse, RecordsTopLevelKeysAsWrittenAndKeepsTheLaterValue) {
   EXPECT_TRUE(array->top_level_keys.empty());
 }
 
-TEST(JsonParse, RefusesNestingDeeperThanTheBoundWithoutRecursing) {
-  auto nested = [](int depth, std::string_view open, std::string_view close) {
-    std::string text;
-    for (int i = 0; i < depth; ++i) text += open;
-    text += "1";
-    for (int i = 0; i < depth; ++i) text += close;
-    return text;
-  };
-  auto deepest = parse_strict(nested(kMaxNestingDepth, "[", "]"));
-  ASSERT_TRUE(deepest.has_value());
-  Value copy = *deepest;  // a value within the bound copies safely
-  EXPECT_EQ(copy, *deepest);
-  EXPECT_TRUE(parse_strict(nested(kMaxNestingDepth, "{\"a\":", "}")).has_value());
-
-  const std::string refusal = "the value is nested deeper than 256 arrays and objects";
-  EXPECT_EQ(parse_strict(nested(kMaxNestingDepth + 1, "[", "]")).error(), refusal);
-  EXPECT_EQ(parse_strict(nested(kMaxNestingDepth + 1, "{\"a\":", "}")).error(), refusal);
-  // Deep enough to overflow the stack of a recursive reader or copy, and mixed.
-  EXPECT_EQ(parse_strict(nested(200000, "[", "]")).error(), refusal);
-  EXPECT_EQ(parse_document("{\"args\":" + nested(100000, "[{\"a\":", "}]") + "}").error(), refusal);
-  // Unclosed: the bound is met before the end of the text is.
-  EXPECT_EQ(parse_strict(std::string(300, '[')).error(), refusal);
+TEST(JsonParse, RefusesNestingBeyondTheGivenDepthWhileReading) {
+  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_TRUE(parse_strict(nested(256), 256).has_value());
+  EXPECT_EQ(parse_strict(nested(257), 256).error(), "JSON nested deeper than 256 levels");
+  EXPECT_EQ(parse_strict("{\"a\":{\"b\":[{}]}}", 3).error(), "JSON nested deeper than 3 levels");
+  EXPECT_TRUE(parse_strict("{\"a\":{\"b\":[1]}}", 3).has_value());
+  // Far deeper than any stack would survive if the reader or the refusal recursed.
+  EXPECT_FALSE(parse_strict(nested(1'000'000), 256).has_value());
+  EXPECT_TRUE(parse_strict(nested(300)).has_value()) << "no bound unless one is given";
 }
 
 TEST(JsonText, DescribesValuesAsTypeErrorsName) {

@@ -27,8 +27,8 @@ TEST(PageMessage, ReadsTheMembersOfACall) {
 TEST(PageMessage, ADeepMessageIsRefusedWithoutRecursion) {
   // With no key at all; once this crashed the client.
   EXPECT_FALSE(parse_page_message(R"({"cmd":"x","key":"","args":)" + nested_arrays(200000) + "}"));
-  EXPECT_FALSE(parse_page_message(call_with_args(nested_arrays(json::kMaxNestingDepth))));  // one more: the message
-  auto deepest = parse_page_message(call_with_args(nested_arrays(json::kMaxNestingDepth - 1)));
+  EXPECT_FALSE(parse_page_message(call_with_args(nested_arrays(kMaxMessageDepth))));  // one more: the message
+  auto deepest = parse_page_message(call_with_args(nested_arrays(kMaxMessageDepth - 1)));
   ASSERT_TRUE(deepest);
   EXPECT_TRUE(std::get<json::Value>(deepest->arguments).is_array());
 }
