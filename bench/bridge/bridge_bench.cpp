@@ -1,15 +1,23 @@
-// Round trips of a trivial command from the local page through the whole bridge (parse, key,
-// origin, grants, dispatch, answer, the page settling its Promise), and, as the floor, a bare
-// WebKit script message answered by evaluating a script in a web view. Prints median and 99th
-// percentile of each and their ratio. Runs under a private Xvfb.
+// Round trips of a trivial command from the local page through the whole bridge (the page's half,
+// the bridge's own half in its script world, key, origin, grants, dispatch, the answer through the
+// message's reply and the page settling its Promise), beside the floor: a bare WebKit script
+// message answered by evaluating a script in the web view. Two more kinds show where the time
+// goes: a bare message answered through its reply (the floor of that way of answering), and the
+// bridge's messages posted from its own world (the bridge without the page's half). All four run
+// in the same page of the same web view, whose user content gets the two bare handlers.
+//
+// The kinds run in alternating blocks, so that a change of the machine's load weighs on all of
+// them alike, and each ratio is taken block by block. Runs under a private Xvfb.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
-#include "tests/support/web_page.hpp"
+#include "platform/window_shell/app_state.hpp"
+#include "platform/window_shell/bridge.hpp"
 #include "tests/support/xvfb.hpp"
 #include "tests/window_shell/shell_test_support.hpp"
 
@@ -18,27 +26,31 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kCalls = 10000;
-constexpr int kWarmUp = 500;
+constexpr int kBlocks = 100;
+constexpr int kCallsPerBlock = 100;
 
 using Clock = std::chrono::steady_clock;
 
-// The calls are made one after another, each when the one before has settled, so the time between
-// two arrivals at the native side is one whole round trip as the page sees it, measured with the
-// native clock (pages get performance.now() only to the millisecond).
+// The calls of a block are made one after another, each when the one before has settled, so the
+// time between two arrivals at the native side is one whole round trip as the page sees it,
+// measured with the native clock (pages get performance.now() only to the millisecond).
 std::vector<Clock::time_point> g_arrivals;
 
-std::string calling_script(const std::string& one_call) {
-  return "const call = " + one_call + ";\n"
-         "for (let i = 0; i < " + std::to_string(kWarmUp + kCalls + 1) + "; i++) await call(i);\n"
-         "return 'done';";
-}
+// One kind of round trip: where the calls run and the call they make.
+struct Kind {
+  const char* name;
+  WebKitWebView* view;
+  const char* world;     // null: the page's own
+  std::string one_call;  // a function of the call's number that gives a Promise
+  std::vector<double> block_medians;
+  std::vector<double> all;  // every round trip, microseconds
+};
 
 // Runs the script with the main loop blocking between events, as App::run would.
-void run_to_end(WebKitWebView* view, const std::string& body) {
+void run_to_end(WebKitWebView* view, const char* world, const std::string& body) {
   bool done = false;
   webkit_web_view_call_async_javascript_function(
-      view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
+      view, body.c_str(), static_cast<gssize>(body.size()), nullptr, world, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
@@ -53,40 +65,21 @@ void run_to_end(WebKitWebView* view, const std::string& body) {
   while (!done) g_main_context_iteration(nullptr, TRUE);
 }
 
-struct Figures {
-  double median_us = 0, p99_us = 0, mean_us = 0;
-};
-
-Figures round_trip_figures() {
-  std::vector<double> micros;
-  for (std::size_t i = kWarmUp + 1; i < g_arrivals.size(); ++i)
-    micros.push_back(std::chrono::duration<double, std::micro>(g_arrivals[i] - g_arrivals[i - 1]).count());
-  g_arrivals.clear();
-  std::sort(micros.begin(), micros.end());
-  double sum = 0;
-  for (double value : micros) sum += value;
-  auto at = [&](double share) { return micros[static_cast<std::size_t>(share * (micros.size() - 1))]; };
-  return {at(0.5), at(0.99), sum / micros.size()};
+double share_of(std::vector<double> values, double share) {
+  std::sort(values.begin(), values.end());
+  return values[static_cast<std::size_t>(share * (values.size() - 1))];
 }
 
-Figures bridge_round_trips() {
-  auto builder = window_shell::AppBuilder::with_defaults();
-  builder.on_command([](window_shell::Call& call) {
-    if (call.command != "ping") return false;
-    g_arrivals.push_back(Clock::now());
-    call.responder.resolve(nullptr);
-    return true;
-  });
-  auto app = std::move(builder).build(zek::testing::make_context());
-  if (!app) std::exit(1);
-  auto window = window_shell::WindowBuilder(app->handle(), "main", window_shell::AppPath{"index.html"}).build();
-  if (!window) std::exit(1);
-  auto page = window->webviews().front();
-  if (!zek::testing::wait_for_page(page, "zek://localhost/")) std::exit(1);
-  run_to_end(zek::testing::native_view(page), calling_script("(i) => window.__ZEK_BRIDGE__.invoke('ping', {i})"));
-  (void)page.close();
-  zek::testing::spin_for(100ms);
-  return round_trip_figures();
+void run_block(Kind& kind) {
+  g_arrivals.clear();
+  run_to_end(kind.view, kind.world,
+             "const call = " + kind.one_call + ";\nfor (let i = 0; i <= " + std::to_string(kCallsPerBlock) +
+                 "; i++) await call(i);\nreturn 'done';");
+  std::vector<double> micros;
+  for (std::size_t i = 1; i < g_arrivals.size(); ++i)
+    micros.push_back(std::chrono::duration<double, std::micro>(g_arrivals[i] - g_arrivals[i - 1]).count());
+  kind.block_medians.push_back(share_of(micros, 0.5));
+  kind.all.insert(kind.all.end(), micros.begin(), micros.end());
 }
 
 // The floor: the page posts a message, native code answers by evaluating a script.
@@ -99,16 +92,21 @@ void on_echo_message(WebKitUserContentManager*, WebKitJavascriptResult* result, 
                                       nullptr, nullptr, nullptr, nullptr);
 }
 
-Figures bare_round_trips() {
-  zek::testing::WebPage page;
-  auto* view = static_cast<WebKitWebView*>(page.native_view());
-  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-  g_signal_connect(content, "script-message-received::echo", G_CALLBACK(on_echo_message), view);
-  webkit_user_content_manager_register_script_message_handler(content, "echo");
-  if (!page.load_html("<!doctype html><p>echo")) std::exit(1);
-  run_to_end(view, calling_script("(i) => new Promise((resolve) => { window.__echoed = () => resolve(null); "
-                                  "window.webkit.messageHandlers.echo.postMessage(String(i)); })"));
-  return round_trip_figures();
+// The page posts a message, native code answers through the message's reply.
+gboolean on_reply_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+  g_arrivals.push_back(Clock::now());
+  JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), "+null");
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
+  return TRUE;
+}
+
+void print_ratio(const char* name, const Kind& over, const Kind& under) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < over.block_medians.size(); ++i)
+    ratios.push_back(over.block_medians[i] / under.block_medians[i]);
+  std::printf("  %-54s median %.2f  (middle half of the blocks %.2f to %.2f)\n", name, share_of(ratios, 0.5),
+              share_of(ratios, 0.25), share_of(ratios, 0.75));
 }
 
 }  // namespace
@@ -119,14 +117,63 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot open the display\n");
     return 1;
   }
-  auto bridge = bridge_round_trips();
-  auto bare = bare_round_trips();
-  std::printf("round trips from the page, %d calls each (after %d to warm up), in microseconds:\n", kCalls, kWarmUp);
-  std::printf("  bridge ('ping' through key, origin, grants, dispatch): median %.1f  p99 %.1f  mean %.1f\n",
-              bridge.median_us, bridge.p99_us, bridge.mean_us);
-  std::printf("  bare WebKit script-message echo (floor):               median %.1f  p99 %.1f  mean %.1f\n",
-              bare.median_us, bare.p99_us, bare.mean_us);
-  std::printf("  ratio bridge / floor: median %.2f  p99 %.2f\n", bridge.median_us / bare.median_us,
-              bridge.p99_us / bare.p99_us);
+
+  auto builder = window_shell::AppBuilder::with_defaults();
+  builder.on_command([](window_shell::Call& call) {
+    if (call.command != "ping") return false;
+    g_arrivals.push_back(Clock::now());
+    call.responder.resolve(nullptr);
+    return true;
+  });
+  auto app = std::move(builder).build(zek::testing::make_context());
+  if (!app) return 1;
+  auto window = window_shell::WindowBuilder(app->handle(), "main", window_shell::AppPath{"index.html"}).build();
+  if (!window) return 1;
+  auto local_page = window->webviews().front();
+  if (!zek::testing::wait_for_page(local_page, "zek://localhost/")) return 1;
+  WebKitWebView* local_view = zek::testing::native_view(local_page);
+  const std::string key = app->handle().state()->bridge_key;
+
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(local_view);
+  g_signal_connect(content, "script-message-received::echo", G_CALLBACK(on_echo_message), local_view);
+  webkit_user_content_manager_register_script_message_handler(content, "echo");
+  g_signal_connect(content, "script-message-with-reply-received::reply", G_CALLBACK(on_reply_message), nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "reply", nullptr);
+
+  Kind bridge{"bridge ('ping' through key, origin, grants, dispatch)", local_view, nullptr,
+              "(i) => window.__ZEK_BRIDGE__.invoke('ping', {i})"};
+  Kind echo{"bare echo answered by a script (the floor)", local_view, nullptr,
+            "(i) => new Promise((resolve) => { window.__echoed = () => resolve(null); "
+            "window.webkit.messageHandlers.echo.postMessage(String(i)); })"};
+  Kind reply{"bare echo answered through its reply", local_view, nullptr,
+             "(i) => window.webkit.messageHandlers.reply.postMessage(String(i)).then((a) => JSON.parse(a.slice(1)))"};
+  Kind own_world{"bridge, posted from its own world", local_view, window_shell::kBridgeWorld,
+                 "(i) => window.webkit.messageHandlers.zek.postMessage('{\"key\":\"" + key +
+                     "\",\"args\":{\"i\":' + i + '},\"cmd\":\"ping\"}').catch((e) => JSON.parse(e.message.slice(1)))"};
+  std::vector<Kind*> kinds = {&bridge, &echo, &reply, &own_world};
+
+  // One block of each to warm up, left out of the figures.
+  for (Kind* kind : kinds) {
+    run_block(*kind);
+    kind->block_medians.clear();
+    kind->all.clear();
+  }
+  for (int block = 0; block < kBlocks; ++block) {
+    // Each round starts with another kind, so that none always follows the same one.
+    std::rotate(kinds.begin(), kinds.begin() + 1, kinds.end());
+    for (Kind* kind : kinds) run_block(*kind);
+  }
+
+  std::printf("round trips from the page in %d alternating blocks of %d calls of each kind, in microseconds:\n",
+              kBlocks, kCallsPerBlock);
+  for (const Kind* kind : {&bridge, &echo, &reply, &own_world})
+    std::printf("  %-54s median %6.1f  p99 %7.1f\n", kind->name, share_of(kind->all, 0.5), share_of(kind->all, 0.99));
+  std::printf("ratios of the medians of blocks run side by side:\n");
+  print_ratio("bridge / floor (target: at most 1.00)", bridge, echo);
+  print_ratio("bare reply / floor", reply, echo);
+  print_ratio("bridge from its own world / bare reply", own_world, reply);
+  print_ratio("bridge / bridge from its own world", bridge, own_world);
+  (void)local_page.close();
+  zek::testing::spin_for(100ms);
   return 0;
 }

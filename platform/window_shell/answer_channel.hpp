@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/window_shell/bridge_reply.hpp"
 #include "platform/window_shell/call.hpp"
 
 namespace zek::window_shell {
@@ -13,17 +14,17 @@ struct WebViewState;
 
 class Responder::Channel {
  public:
-  Channel(std::shared_ptr<WebViewState> webview, std::string call_id);
+  Channel(std::shared_ptr<WebViewState> webview, ScriptReply reply);
+  // A call left unanswered stays pending: its reply is held for as long as its document lives.
+  ~Channel();
 
-  // The first answer goes to the page that called; later ones are dropped.
-  void resolve(const json::Value& value);
-  void reject(const std::string& text);
+  // From any thread. The first answer goes to the document that called; later ones are dropped.
+  // "+" and the value's JSON text resolve the call, "-" and an error text's JSON string reject it.
+  void answer(std::string text);
 
  private:
-  void deliver(bool resolved, std::string literal);
-
   std::shared_ptr<WebViewState> webview_;
-  std::string call_id_;
+  ScriptReply reply_;  // moved out by the first answer, or by the destructor
   std::atomic<bool> answered_ = false;
 };
 

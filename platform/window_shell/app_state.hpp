@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/window_shell/app.hpp"
+#include "platform/window_shell/bridge_reply.hpp"
 #include "platform/window_shell/events.hpp"
 
 namespace zek::window_shell {
@@ -35,6 +36,8 @@ struct WebViewState {
   // Main thread.
   WebKitWebView* view = nullptr;  // null once the widget is destroyed
   std::string committed_uri;      // the page the web view shows, as WebKit committed it
+  bool committed_local = false;   // whether that page is local, decided when it committed
+  HeldReplies held_replies;       // messages of that page that get no answer
   LogicalPosition position;       // a child's place in its window, logical pixels
   LogicalSize size;
 };

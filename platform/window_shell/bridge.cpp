@@ -1,91 +1,68 @@
 #include "platform/window_shell/bridge.hpp"
 
-#include <glib.h>
-
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <string>
 
 #include "platform/window_shell/answer_channel.hpp"
 #include "platform/window_shell/app_state.hpp"
 #include "platform/window_shell/bridge_key.hpp"
+#include "platform/window_shell/bridge_message.hpp"
 #include "platform/window_shell/events.hpp"
+#include "platform/window_shell/gtk_ptr.hpp"
 #include "platform/window_shell/page_origin.hpp"
+#include "platform/window_shell/page_scripts.hpp"
 
 namespace zek::window_shell {
 namespace {
 
-bool is_base64(std::string_view text) {
-  if (text.size() % 4 != 0) return false;
-  std::size_t padding = text.ends_with("==") ? 2 : text.ends_with("=") ? 1 : 0;
-  for (std::size_t i = 0; i < text.size() - padding; ++i) {
-    char c = text[i];
-    if (!g_ascii_isalnum(c) && c != '+' && c != '/') return false;
-  }
-  return true;
+void report(const std::string& line) { std::fputs(line.c_str(), stderr); }
+
+void report_too_long(double length) {
+  report("the bridge dropped a page message of " + std::to_string(static_cast<unsigned long long>(length)) +
+         " characters unread: more than " + std::to_string(kMaxMessageLength) + "\n");
 }
 
-std::optional<Bytes> decode_base64(const std::string& text) {
-  if (!is_base64(text)) return std::nullopt;
-  if (text.empty()) return Bytes{};
-  gsize length = 0;
-  guchar* decoded = g_base64_decode(text.c_str(), &length);
-  Bytes bytes(decoded, decoded + length);
-  g_free(decoded);
-  return bytes;
+// How long a string is, without copying it out of the engine.
+double string_length(JSCValue* text) {
+  GObjectPtr<JSCValue> length(jsc_value_object_get_property(text, "length"));
+  return jsc_value_to_double(length.get());
 }
 
-void report(const char* line) { std::fputs(line, stderr); }
-
-}  // namespace
-
-std::optional<PageMessage> parse_page_message(std::string_view text) {
-  auto document = json::parse_document(text);
-  if (!document || !document->value.is_object()) return std::nullopt;
-  const auto& keys = document->top_level_keys;
-  const auto& object = document->value;
-  // Four distinct members: duplicates would have left fewer in the object.
-  if (keys.size() != 4 || object.size() != 4) return std::nullopt;
-  bool has_args = object.contains("args"), has_bytes = object.contains("bytes");
-  for (const char* name : {"id", "cmd", "key"})
-    if (!object.contains(name) || !object[name].is_string()) return std::nullopt;
-  if (has_args == has_bytes) return std::nullopt;
-
-  PageMessage message;
-  message.id = object["id"].get<std::string>();
-  if (message.id.empty() || message.id.size() > 64) return std::nullopt;
-  message.command = object["cmd"].get<std::string>();
-  message.key = object["key"].get<std::string>();
-  if (has_args) {
-    message.arguments = object["args"];
-  } else {
-    if (!object["bytes"].is_string()) return std::nullopt;
-    auto bytes = decode_base64(object["bytes"].get<std::string>());
-    if (!bytes) return std::nullopt;
-    message.arguments = std::move(*bytes);
+// The call a message makes, or nothing (and one line on standard error) when it is none to read.
+std::optional<PageMessage> read_message(JSCValue* value) {
+  // The bridge's own half sends a message that is too long as its length alone.
+  if (jsc_value_is_number(value)) {
+    report_too_long(jsc_value_to_double(value));
+    return std::nullopt;
   }
+  std::optional<PageMessage> message;
+  if (jsc_value_is_string(value)) {
+    if (double length = string_length(value); length > kMaxMessageLength) {
+      report_too_long(length);
+      return std::nullopt;
+    }
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    message = parse_page_message(std::string_view(data ? data : "", size));
+    g_bytes_unref(bytes);
+  }
+  if (!message) report("the bridge ignored a page message that is not a well-formed call\n");
   return message;
 }
 
-void handle_page_message(const std::shared_ptr<WebViewState>& webview, std::string_view text) {
-  auto message = parse_page_message(text);
-  if (!message) {
-    report("the bridge ignored a page message that is not a well-formed call\n");
-    return;
-  }
+void dispatch(const std::shared_ptr<WebViewState>& webview, PageMessage message, ScriptReply reply) {
   AppState& app = *webview->app;
-  if (!bridge_keys_match(app.bridge_key, message->key)) {
-    report("the bridge ignored a page call whose key does not match this run's bridge key\n");
+  auto channel = std::make_shared<Responder::Channel>(webview, std::move(reply));
+  if (!grants_admit(app.context.permissions.grants, message.command, calling_page(*webview))) {
+    Responder(channel).reject("Command " + message.command + " not allowed by ACL");
     return;
   }
 
-  auto channel = std::make_shared<Responder::Channel>(webview, std::move(message->id));
-  std::string command = message->command;
-  if (!grants_admit(app.context.permissions.grants, command, calling_page(*webview))) {
-    channel->reject("Command " + command + " not allowed by ACL");
-    return;
-  }
-
-  Call call{std::move(message->command), std::move(message->arguments), WebView(webview), Responder(channel)};
+  std::string command = message.command;
+  Call call{std::move(message.command), std::move(message.arguments), WebView(webview), Responder(channel)};
   bool taken = false;
   try {
     if (command.starts_with("plugin:"))
@@ -94,12 +71,49 @@ void handle_page_message(const std::shared_ptr<WebViewState>& webview, std::stri
       taken = app.command_handler(call);
   } catch (const std::exception& failure) {
     // The call stays unanswered, as a task's would; the event loop goes on.
-    std::string line = "thread 'main' panicked while handling the page command `" + command + "`:\n" +
-                       failure.what() + "\n";
-    report(line.c_str());
+    report("thread 'main' panicked while handling the page command `" + command + "`:\n" + failure.what() + "\n");
     return;
   }
-  if (!taken) channel->reject("Command " + command + " not found");
+  if (!taken) Responder(channel).reject("Command " + command + " not found");
+}
+
+void handle_page_message(const std::shared_ptr<WebViewState>& webview, JSCValue* value, ScriptReply reply) {
+  auto message = read_message(value);
+  if (message && !bridge_keys_match(webview->app->bridge_key, message->key)) {
+    report("the bridge ignored a page call whose key does not match this run's bridge key\n");
+    message.reset();
+  }
+  if (!message) {
+    webview->held_replies.hold(std::move(reply));
+    return;
+  }
+  dispatch(webview, std::move(*message), std::move(reply));
+}
+
+gboolean on_script_message_with_reply_received(WebKitUserContentManager*, JSCValue* value,
+                                               WebKitScriptMessageReply* reply, gpointer data) {
+  const auto& webview = *static_cast<std::shared_ptr<WebViewState>*>(data);
+  handle_page_message(webview, value, ScriptReply(reply));
+  return TRUE;
+}
+
+}  // namespace
+
+void install_bridge(WebKitUserContentManager* content, const std::shared_ptr<WebViewState>& webview) {
+  std::string source = bridge_world_script(webview->app->bridge_key);
+  WebKitUserScript* script =
+      webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  std::string signal = std::string("script-message-with-reply-received::") + kMessageHandlerName;
+  connect_owned(content, signal.c_str(), G_CALLBACK(on_script_message_with_reply_received), webview);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandlerName, kBridgeWorld);
+}
+
+void bridge_document_committed(WebViewState& webview) {
+  decide_page_origin(webview);
+  webview.held_replies.release();
 }
 
 }  // namespace zek::window_shell

@@ -1,34 +1,31 @@
 #pragma once
 // The native side of the command bridge: one checkpoint for every page message.
 
-#include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <variant>
+#include <webkit2/webkit2.h>
 
-#include "platform/window_shell/call.hpp"
+#include <cstddef>
+#include <memory>
 
 namespace zek::window_shell {
 
 struct WebViewState;
 
-// The name of the script message handler pages post to (window.webkit.messageHandlers.zek).
+// The script world of the client's own: the bridge's own half runs there, in the main frame alone,
+// and only there is the message handler (window.webkit.messageHandlers.zek) visible.
+inline constexpr const char* kBridgeWorld = "zek-bridge";
 inline constexpr const char* kMessageHandlerName = "zek";
 
-struct PageMessage {
-  std::string id;
-  std::string command;
-  std::string key;
-  std::variant<json::Value, Bytes> arguments;
-};
+// The longest message the bridge reads, in UTF-16 code units as JavaScript counts them: far above
+// any real call, whose few arguments are small. Longer ones are dropped unread.
+inline constexpr std::size_t kMaxMessageLength = std::size_t{1} << 20;
 
-// A message is one JSON object with exactly the members "id" (a short text), "cmd", "key" and
-// either "args" (any JSON value) or "bytes" (base64), each given once.
-std::optional<PageMessage> parse_page_message(std::string_view text);
+// Gives a web view's user content the bridge's own half and its message handler. Every message
+// is handled on the main thread, in this order: size, form, key, origin and grants, dispatch. A
+// message that fails one of the first three gets no answer, ever.
+void install_bridge(WebKitUserContentManager* content, const std::shared_ptr<WebViewState>& webview);
 
-// On the main thread, in this order: parse, key, origin and grants, dispatch. A message that does
-// not parse or carries a wrong key gets no answer, ever.
-void handle_page_message(const std::shared_ptr<WebViewState>& webview, std::string_view text);
+// A new document has committed in the web view: its origin is decided once, and the replies held
+// for the document before it go.
+void bridge_document_committed(WebViewState& webview);
 
 }  // namespace zek::window_shell

@@ -29,7 +29,10 @@ class Responder {
   ~Responder();
 
   void resolve(json::Value value);  // the page's Promise resolves with the value
-  void reject(std::string text);    // the page's Promise rejects with the text itself
+  // The same with the value's compact JSON text as it stands (valid UTF-8, as json::Value::dump
+  // writes it), for answers whose members keep an order of their own.
+  void resolve_json_text(std::string compact_json);
+  void reject(std::string text);  // the page's Promise rejects with the text itself
 
  private:
   std::shared_ptr<Channel> channel_;

@@ -86,6 +86,7 @@ void on_local_scheme_request(WebKitURISchemeRequest* request, gpointer) {
   g_bytes_unref(data);
   GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
   webkit_uri_scheme_response_set_content_type(response.get(), asset->mime_type.c_str());
+  webkit_uri_scheme_response_set_status(response.get(), kServedStatus, nullptr);
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 

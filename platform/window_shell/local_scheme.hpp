@@ -23,6 +23,10 @@ struct EmbeddedAsset {
 // "/index.html", and finally "index.html"; nothing when none of the four exists.
 std::optional<EmbeddedAsset> find_embedded_asset(const EmbeddedFiles& files, std::string_view request_path);
 
+// The status of every response the scheme serves. A document the engine makes itself (its error
+// page, committed at the address that failed) has none.
+inline constexpr unsigned kServedStatus = 200;
+
 // Registers the scheme on the context, as secure so that its pages have local storage.
 void register_local_scheme(WebKitWebContext* context);
 

@@ -4,6 +4,7 @@
 
 #include "platform/url/url.hpp"
 #include "platform/window_shell/app_state.hpp"
+#include "platform/window_shell/local_scheme.hpp"
 
 namespace zek::window_shell {
 
@@ -13,9 +14,27 @@ bool is_local_page_address(std::string_view address) {
          url->username().empty() && url->password().empty();
 }
 
+namespace {
+
+// The main resource is a response of the local scheme: at a local address, with the scheme's
+// status. An error page that the engine commits at a local address has its own main resource.
+bool served_by_local_scheme(WebKitWebView* view) {
+  WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
+  WebKitURIResponse* response = resource ? webkit_web_resource_get_response(resource) : nullptr;
+  const char* address = response ? webkit_uri_response_get_uri(response) : nullptr;
+  return address && is_local_page_address(address) && webkit_uri_response_get_status_code(response) == kServedStatus;
+}
+
+}  // namespace
+
+void decide_page_origin(WebViewState& webview) {
+  webview.committed_local = !webview.is_child && webview.view && is_local_page_address(webview.committed_uri) &&
+                            served_by_local_scheme(webview.view);
+}
+
 CallingPage calling_page(const WebViewState& webview) {
   return CallingPage{
-      .local = !webview.is_child && is_local_page_address(webview.committed_uri),
+      .local = webview.committed_local,
       .url = webview.committed_uri,
       .window_label = webview.window_label,
       .webview_label = webview.label,

@@ -14,17 +14,22 @@ struct WebViewState;
 inline constexpr std::string_view kLocalScheme = "zek";
 inline constexpr std::string_view kLocalBase = "zek://localhost/";
 
+// A view of the web view that a call came from, for the length of the call's checks.
 struct CallingPage {
   bool local = false;
-  std::string url;  // the committed address
-  std::string window_label;
-  std::string webview_label;
+  std::string_view url;  // the committed address
+  std::string_view window_label;
+  std::string_view webview_label;
 };
 
 // An address served by the local scheme for embedded pages: zek://localhost/...
 bool is_local_page_address(std::string_view address);
 
-// Local only for a document of the local scheme in a web view that is not a child web view.
+// Decided once, when a document commits: local only for a document that the local scheme itself
+// served at a local address, in a web view that is not a child web view. An error page that the
+// engine commits at a local address (after a redirect from a remote request, say) is not local.
+void decide_page_origin(WebViewState& webview);
+
 CallingPage calling_page(const WebViewState& webview);
 
 // Whether the grants admit the command for the page: a denied entry that holds refuses it; the

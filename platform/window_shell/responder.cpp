@@ -1,25 +1,37 @@
 #include "platform/window_shell/answer_channel.hpp"
 
 #include "platform/window_shell/app_state.hpp"
+#include "platform/window_shell/main_thread.hpp"
 #include "platform/window_shell/script_literal.hpp"
 
 namespace zek::window_shell {
+namespace {
 
-Responder::Channel::Channel(std::shared_ptr<WebViewState> webview, std::string call_id)
-    : webview_(std::move(webview)), call_id_(std::move(call_id)) {}
+std::string flagged(char flag, std::string json) {
+  json.insert(json.begin(), flag);
+  return json;
+}
 
-void Responder::Channel::resolve(const json::Value& value) { deliver(true, script_literal(value)); }
+}  // namespace
 
-void Responder::Channel::reject(const std::string& text) { deliver(false, script_literal(json::Value(text))); }
+Responder::Channel::Channel(std::shared_ptr<WebViewState> webview, ScriptReply reply)
+    : webview_(std::move(webview)), reply_(std::move(reply)) {}
 
-void Responder::Channel::deliver(bool resolved, std::string literal) {
+Responder::Channel::~Channel() {
+  if (answered_) return;
+  // After the event loop has ended there is no document left to keep waiting.
+  (void)run_on_main(*webview_->app, [webview = webview_, reply = std::move(reply_)]() mutable {
+    if (webview->view) webview->held_replies.hold(std::move(reply));
+  });
+}
+
+void Responder::Channel::answer(std::string text) {
   if (answered_.exchange(true)) return;
-  // The page settles its pending call; a document that has no call of this id (it navigated
-  // away) ignores the answer.
-  std::string script = "window.__ZEK_BRIDGE__.__answer(" + script_literal(json::Value(call_id_)) + "," +
-                       (resolved ? "true," : "false,") + literal + ");";
-  // After the event loop has ended there is no page left to answer.
-  (void)WebView(webview_).eval(std::move(script));
+  // A document that has since been replaced never sees the answer: the reply belongs to the one
+  // that called.
+  (void)run_on_main(*webview_->app, [reply = std::move(reply_), text = std::move(text)]() mutable {
+    std::move(reply).answer(text);
+  });
 }
 
 Responder::Responder(std::shared_ptr<Channel> channel) : channel_(std::move(channel)) {}
@@ -27,11 +39,15 @@ Responder::Responder(std::shared_ptr<Channel> channel) : channel_(std::move(chan
 Responder::~Responder() = default;
 
 void Responder::resolve(json::Value value) {
-  if (channel_) channel_->resolve(value);
+  if (channel_) channel_->answer(flagged('+', script_literal(value)));
+}
+
+void Responder::resolve_json_text(std::string compact_json) {
+  if (channel_) channel_->answer(flagged('+', std::move(compact_json)));
 }
 
 void Responder::reject(std::string text) {
-  if (channel_) channel_->reject(text);
+  if (channel_) channel_->answer(flagged('-', script_literal(json::Value(std::move(text)))));
 }
 
 }  // namespace zek::window_shell

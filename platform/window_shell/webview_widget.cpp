@@ -1,5 +1,4 @@
 #include <cmath>
-#include <cstdio>
 
 #include "platform/url/url.hpp"
 #include "platform/window_shell/app_state.hpp"
@@ -35,22 +34,12 @@ WebKitWebContext* shared_web_context(const AppState& app) {
   return context;
 }
 
-void on_script_message_received(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-  auto& webview = *static_cast<std::shared_ptr<WebViewState>*>(data);
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value)) {
-    std::fputs("the bridge ignored a page message that is not a well-formed call\n", stderr);
-    return;
-  }
-  GCharPtr text(jsc_value_to_string(value));
-  handle_page_message(webview, text.get());
-}
-
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   auto& webview = owned<WebViewState>(data);
   const char* uri = webkit_web_view_get_uri(view);
   webview.committed_uri = uri ? uri : "";
+  bridge_document_committed(webview);
   // Subscriptions belong to the document that made them.
   webview.app->events.forget(webview);
 }
@@ -65,7 +54,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   GCharPtr scheme(target ? g_uri_parse_scheme(target) : nullptr);
   bool into_local_scheme = scheme && g_ascii_strcasecmp(scheme.get(), std::string(kLocalScheme).c_str()) == 0;
-  bool from_remote_page = !webview.committed_uri.empty() && !is_local_page_address(webview.committed_uri);
+  bool from_remote_page = !webview.committed_uri.empty() && !webview.committed_local;
   if (into_local_scheme && from_remote_page) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -83,6 +72,7 @@ void set_up_engine_behaviour(WebKitWebView* view) {
 void on_webview_destroy(GtkWidget*, gpointer data) {
   auto& webview = owned<WebViewState>(data);
   webview.view = nullptr;
+  webview.held_replies.release();
   AppState& app = *webview.app;
   app.events.forget(webview);
   std::lock_guard guard(app.lock);
@@ -135,9 +125,7 @@ std::shared_ptr<WebViewState> create_webview(const std::shared_ptr<AppState>& ap
     webkit_user_content_manager_add_script(content.get(), user_script);
     webkit_user_script_unref(user_script);
   }
-  std::string message_signal = std::string("script-message-received::") + kMessageHandlerName;
-  connect_owned(content.get(), message_signal.c_str(), G_CALLBACK(on_script_message_received), webview);
-  webkit_user_content_manager_register_script_message_handler(content.get(), kMessageHandlerName);
+  install_bridge(content.get(), webview);
 
   webview->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared_web_context(*app),
                                                "user-content-manager", content.get(), nullptr));

@@ -2,11 +2,14 @@
 // page's origin, the grants and events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 
 #include "platform/runtime/runtime.hpp"
 #include "platform/window_shell/app_state.hpp"
+#include "platform/window_shell/bridge.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/window_shell/shell_test_support.hpp"
 
@@ -108,6 +111,23 @@ TEST_F(BridgeTest, ManyCallsInFlightEachGetTheirOwnAnswer) {
     EXPECT_EQ((*answers)[i], i % 2 ? json::Value({{"i", i}}) : json::Value("from a worker")) << i;
 }
 
+TEST_F(BridgeTest, CallsMadeAtDocumentStartOrFromWithinAHandOverAreAnswered) {
+  build({}, commands_.handler());
+  // The two halves of the bridge start in either order; a call may come before the second.
+  auto page = main_webview(open_window("main", app_path("index.html"),
+                                       {{"window.early = window.__ZEK_BRIDGE__.invoke('echo', {early: 1});",
+                                         window_shell::Frames::MainOnly}}));
+  ASSERT_TRUE(wait_for_page(page, "zek://localhost/"));
+  EXPECT_EQ(run_in(page, "return await window.early;"), json::Value({{"early", 1}}));
+  // A page script that listens to the bridge's own events and calls while one is dispatched.
+  EXPECT_EQ(run_in(page, R"(
+    let inner;
+    window.addEventListener('zek-bridge-call', () => { inner ??= window.__ZEK_BRIDGE__.invoke('echo', {inner: 1}); });
+    const outer = await window.__ZEK_BRIDGE__.invoke('echo', {outer: 1});
+    return [outer, await inner];)"),
+            json::Value::parse(R"([{"outer":1},{"inner":1}])"));
+}
+
 TEST_F(BridgeTest, NamesThatNoHandlerTakesAreNotFound) {
   auto page = local_page();
   for (std::string name : {"Get_Mode", "get_mode ", "", "ping\n", "晴川"})
@@ -167,10 +187,21 @@ TEST_F(BridgeTest, LocalPagesMayNavigateWithinTheLocalSchemeAndOutOfIt) {
   EXPECT_EQ(invoke_from(page, "ping"), error("Command ping not allowed by ACL"));
 }
 
-// Posts a message past the bridge script, as a page that does not know the key would.
-std::string post_raw(const std::string& message) {
-  return "window.webkit.messageHandlers.zek.postMessage(" + message + "); await new Promise(r => setTimeout(r, 300)); "
-         "return null;";
+// Waits, in the bridge's own script world, until the bridge has handled what was posted before: a
+// refused call posted after it is answered later.
+std::string await_the_bridge(const window_shell::WebView& page) {
+  return "await window.webkit.messageHandlers.zek.postMessage('{\"key\":\"" + page.app().state()->bridge_key +
+         "\",\"cmd\":\"plugin:sync\",\"args\":null}').catch(() => {});";
+}
+
+// Posts a message in the bridge's own script world, where no page script can reach (only a leak
+// could), and gives whether its Promise had settled once the bridge had handled it.
+std::expected<json::Value, std::string> post_in_bridge_world(const window_shell::WebView& page,
+                                                             const std::string& message_js) {
+  return run_in_world(page, window_shell::kBridgeWorld,
+                      "let settled = false; window.webkit.messageHandlers.zek.postMessage(" + message_js +
+                          ").then(() => { settled = true; }, () => { settled = true; });" + await_the_bridge(page) +
+                          "return settled;");
 }
 
 TEST_F(BridgeTest, AForgedOrMissingKeyGetsNoAnswerAndOneLineThatShowsNoKey) {
@@ -182,15 +213,16 @@ TEST_F(BridgeTest, AForgedOrMissingKeyGetsNoAnswerAndOneLineThatShowsNoKey) {
     std::string message;
   };
   std::vector<Case> cases = {
-      {"forged key", "JSON.stringify({id: 'x-1', cmd: 'ping', key: '" + forged + "', args: {}})"},
-      {"missing key", "JSON.stringify({id: 'x-2', cmd: 'ping', key: '', args: {}})"},
-      {"key prefix", "JSON.stringify({id: 'x-3', cmd: 'ping', key: '" + real_key.substr(0, 63) + "', args: {}})"},
-      {"key and more", "JSON.stringify({id: 'x-4', cmd: 'ping', key: '" + real_key + "0', args: {}})"},
+      {"forged key", "JSON.stringify({cmd: 'ping', key: '" + forged + "', args: {}})"},
+      {"missing key", "JSON.stringify({cmd: 'ping', key: '', args: {}})"},
+      {"key prefix", "JSON.stringify({cmd: 'ping', key: '" + real_key.substr(0, 63) + "', args: {}})"},
+      {"key and more", "JSON.stringify({cmd: 'ping', key: '" + real_key + "0', args: {}})"},
   };
   for (const auto& c : cases) {
     ::testing::internal::CaptureStderr();
-    ASSERT_TRUE(run_in(page, post_raw(c.message))) << c.what;
+    auto settled = post_in_bridge_world(page, c.message);
     std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(settled, json::Value(false)) << c.what;
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << c.what << ": " << printed;
     EXPECT_NE(printed.find("key does not match"), std::string::npos) << printed;
     EXPECT_EQ(printed.find(real_key.substr(0, 16)), std::string::npos) << printed;
@@ -204,24 +236,149 @@ TEST_F(BridgeTest, AForgedOrMissingKeyGetsNoAnswerAndOneLineThatShowsNoKey) {
 TEST_F(BridgeTest, MalformedMessagesAreIgnored) {
   auto page = local_page();
   const std::string key = app_->handle().state()->bridge_key;
+  const std::string deep = "'['.repeat(200000) + ']'.repeat(200000)";
   std::vector<std::string> messages = {
-      "42",
+      "true",
+      "({cmd: 'ping'})",
       "'not json'",
       "JSON.stringify([1, 2])",
-      "JSON.stringify({id: 'x', cmd: 'ping', key: '" + key + "'})",
-      "JSON.stringify({id: 'x', cmd: 'ping', key: '" + key + "', args: {}, bytes: ''})",
-      "JSON.stringify({id: 'x', cmd: 'ping', key: '" + key + "', args: {}, extra: 1})",
-      "JSON.stringify({id: 7, cmd: 'ping', key: '" + key + "', args: {}})",
-      "JSON.stringify({id: 'x', cmd: 'ping', key: '" + key + "', bytes: 'not base64!'})",
-      "'{\"id\":\"x\",\"id\":\"y\",\"cmd\":\"ping\",\"key\":\"" + key + "\",\"args\":{}}'",
-      "'{\"id\":\"x\",\"cmd\":\"ping\",\"key\":\"" + key + "\",\"args\":{}} trailing'",
+      "JSON.stringify({cmd: 'ping', key: '" + key + "'})",
+      "JSON.stringify({cmd: 'ping', key: '" + key + "', args: {}, bytes: ''})",
+      "JSON.stringify({cmd: 'ping', key: '" + key + "', args: {}, extra: 1})",
+      "JSON.stringify({cmd: 7, key: '" + key + "', args: {}})",
+      "JSON.stringify({cmd: 'ping', key: '" + key + "', bytes: 'not base64!'})",
+      "'{\"cmd\":\"x\",\"cmd\":\"ping\",\"key\":\"" + key + "\",\"args\":{}}'",
+      "'{\"cmd\":\"ping\",\"key\":\"" + key + "\",\"args\":{}} trailing'",
+      // Nested too deeply: once it ended the client, with no key or with the right one.
+      "'{\"cmd\":\"ping\",\"key\":\"\",\"args\":' + " + deep + " + '}'",
+      "'{\"cmd\":\"ping\",\"key\":\"" + key + "\",\"args\":' + " + deep + " + '}'",
   };
   for (const auto& message : messages) {
     ::testing::internal::CaptureStderr();
-    ASSERT_TRUE(run_in(page, post_raw(message))) << message;
+    auto settled = post_in_bridge_world(page, message);
     std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(settled, json::Value(false)) << message;
     EXPECT_NE(printed.find("not a well-formed call"), std::string::npos) << message << ": " << printed;
   }
+  EXPECT_EQ(commands_.calls, 0);
+  EXPECT_EQ(invoke_from(page, "ping"), ok(nullptr));
+}
+
+TEST_F(BridgeTest, RepliesThatGetNoAnswerAreHeldWithinTheirBound) {
+  auto page = local_page();
+  ::testing::internal::CaptureStderr();
+  auto settled = run_in_world(page, window_shell::kBridgeWorld,
+                              "const settled = []; for (let i = 0; i <= " +
+                                  std::to_string(window_shell::HeldReplies::kBound) +
+                                  "; i++) window.webkit.messageHandlers.zek.postMessage('not json')"
+                                  "  .then((answer) => settled.push([i, answer ?? null]));" +
+                                  await_the_bridge(page) + "return settled;");
+  (void)::testing::internal::GetCapturedStderr();
+  // Only the oldest was let go, beyond the bound, and it settled with no answer.
+  EXPECT_EQ(settled, json::Value::parse("[[0, null]]"));
+}
+
+TEST_F(BridgeTest, ACallWithLoneSurrogatesIsAnsweredWithReplacementCharacters) {
+  auto page = local_page();
+  EXPECT_EQ(invoke_from(page, "echo", R"({x: '\ud83d', y: 'a\udc00', z: '\ud83d\ude00', '\udbff': 1})"),
+            ok({{"x", "\uFFFD"}, {"y", "a\uFFFD"}, {"z", "\U0001F600"}, {"\uFFFD", 1}}));
+}
+
+// Each frame tells its parent what it can reach.
+constexpr const char* kFrameReport =
+    "<!doctype html><script>parent.postMessage({webkit: typeof window.webkit, "
+    "bridge: '__ZEK_BRIDGE__' in window}, '*');</script>";
+
+TEST_F(BridgeTest, NeitherPageScriptsNorAnyFrameCanPostToTheBridge) {
+  LoopbackHttpServer server([](const HttpRequest&) { return HttpResponse::html(kFrameReport); });
+  std::string srcdoc = json::Value(std::string(kFrameReport)).dump();  // a quoted attribute value
+  auto page = local_page({.files = {
+                              {"/index.html",
+                               "<!doctype html><script>window.reports = [];"
+                               "addEventListener('message', (event) => reports.push(event.data));</script>"
+                               "<iframe src='frame.html'></iframe><iframe src='" + server.base_url() + "/frame'></iframe>"
+                               "<iframe srcdoc=" + srcdoc + "></iframe>"},
+                              {"/frame.html", kFrameReport},
+                          }});
+  ASSERT_TRUE(spin_until([&] { return run_in(page, "return reports.length;") == json::Value(3); }));
+  json::Value nothing = {{"webkit", "undefined"}, {"bridge", false}};
+  EXPECT_EQ(run_in(page, "return reports;"), json::Value({nothing, nothing, nothing}));
+  // Nor can the page's own scripts in the main frame: only the bridge's own half sees the handler.
+  EXPECT_EQ(run_in(page, "return typeof window.webkit;"), json::Value("undefined"));
+  EXPECT_EQ(invoke_from(page, "ping"), ok(nullptr));
+}
+
+TEST_F(BridgeTest, MessagesTooLongAreDroppedUnreadWhileTheMainLoopGoesOn) {
+  auto page = local_page();
+  struct Watch {
+    int ticks = 0;
+    long peak_kib = 0;
+    static long resident_kib() {
+      std::ifstream status("/proc/self/status");
+      for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+      return 0;
+    }
+  } watch;
+  const long before_kib = Watch::resident_kib();
+  guint timer = g_timeout_add(10, [](gpointer data) -> gboolean {
+    auto& watch = *static_cast<Watch*>(data);
+    ++watch.ticks;
+    watch.peak_kib = std::max(watch.peak_kib, Watch::resident_kib());
+    return G_SOURCE_CONTINUE;
+  }, &watch);
+
+  ::testing::internal::CaptureStderr();
+  auto started = std::chrono::steady_clock::now();
+  auto answered = run_in(page, R"(
+    const big = 'x'.repeat(10 * 1024 * 1024);
+    for (let i = 0; i < 30; i++) window.__ZEK_BRIDGE__.invoke('echo', big).then(() => { window.echoed = true; });
+    return await window.__ZEK_BRIDGE__.invoke('ping');)", 120s);
+  auto lasted = std::chrono::steady_clock::now() - started;
+  std::string printed = ::testing::internal::GetCapturedStderr();
+  g_source_remove(timer);
+
+  EXPECT_EQ(answered, json::Value(nullptr));
+  EXPECT_EQ(run_in(page, "return window.echoed === undefined;"), json::Value(true));
+  EXPECT_EQ(commands_.calls, 1);
+  // One line for each, naming the length of the message it would have been.
+  const std::string around = R"({"key":")" + app_->handle().state()->bridge_key + R"(","args":"","cmd":"echo"})";
+  const std::string line = "the bridge dropped a page message of " + std::to_string(10 * 1024 * 1024 + around.size()) +
+                           " characters unread: more than 1048576\n";
+  std::size_t lines = 0;
+  for (auto at = printed.find(line); at != std::string::npos; at = printed.find(line, at + 1)) ++lines;
+  EXPECT_EQ(lines, 30u) << printed.substr(0, 500);
+  // The main loop kept serving its timer (at a tenth of its rate, allowing for a loaded
+  // machine), and the flood never reached this process's memory.
+  EXPECT_GE(watch.ticks, std::chrono::duration_cast<std::chrono::milliseconds>(lasted).count() / 100);
+  EXPECT_LT(watch.peak_kib - before_kib, 128 * 1024);
+}
+
+// What a page that the engine made itself at a local address gets: no commands, and no way to the
+// real local page by reloading (that would be a way into the local scheme from a page that is not
+// local).
+void expect_error_page_is_not_local(const window_shell::WebView& page) {
+  ASSERT_TRUE(wait_for_page(page, "zek://localhost/index.html"));
+  EXPECT_EQ(invoke_from(page, "ping"), json::Value({{"error", "Command ping not allowed by ACL"}}));
+  webkit_web_view_reload(native_view(page));
+  spin_for(500ms);
+  EXPECT_EQ(run_in(page, "return document.title;"), json::Value(""));
+  EXPECT_EQ(invoke_from(page, "ping"), json::Value({{"error", "Command ping not allowed by ACL"}}));
+}
+
+TEST_F(BridgeTest, AnErrorPageAfterAFirstLoadRedirectedIntoTheLocalSchemeIsNotLocal) {
+  // The engine does not follow the redirect and commits its error page at the local address.
+  LoopbackHttpServer server([](const HttpRequest&) {
+    return HttpResponse{302, {{"Location", "zek://localhost/index.html"}}, ""};
+  });
+  build({}, commands_.handler());
+  expect_error_page_is_not_local(main_webview(open_window("main", external(server.base_url() + "/"))));
+  EXPECT_EQ(commands_.calls, 0);
+}
+
+TEST_F(BridgeTest, AnErrorPageOfTheLocalSchemeIsNotLocal) {
+  build({.files = {{"/notes.txt", "no page here"}}}, commands_.handler());
+  expect_error_page_is_not_local(main_webview(open_window("main", app_path("index.html"))));
   EXPECT_EQ(commands_.calls, 0);
 }
 

@@ -119,17 +119,27 @@ struct FunctionRun {
   }
 };
 
-}  // namespace
-
-std::expected<nlohmann::json, std::string> run_in(const window_shell::WebView& webview, const std::string& body,
-                                                  std::chrono::milliseconds limit) {
+std::expected<nlohmann::json, std::string> run_function(const window_shell::WebView& webview, const char* world,
+                                                        const std::string& body, std::chrono::milliseconds limit) {
   auto* run = new FunctionRun;
   webkit_web_view_call_async_javascript_function(native_view(webview), body.c_str(), static_cast<gssize>(body.size()),
-                                                 nullptr, nullptr, nullptr, nullptr, FunctionRun::finished, run);
+                                                 nullptr, world, nullptr, nullptr, FunctionRun::finished, run);
   if (!spin_until([&] { return run->outcome.has_value(); }, limit)) return std::unexpected(std::string("timed out"));
   auto outcome = std::move(*run->outcome);
   delete run;
   return outcome;
+}
+
+}  // namespace
+
+std::expected<nlohmann::json, std::string> run_in(const window_shell::WebView& webview, const std::string& body,
+                                                  std::chrono::milliseconds limit) {
+  return run_function(webview, nullptr, body, limit);
+}
+
+std::expected<nlohmann::json, std::string> run_in_world(const window_shell::WebView& webview, const std::string& world,
+                                                        const std::string& body) {
+  return run_function(webview, world.c_str(), body, 10s);
 }
 
 bool wait_for_page(const window_shell::WebView& webview, const std::string& address_prefix,

@@ -76,6 +76,9 @@ bool allocated_as(const window_shell::WebView& webview, int x, int y, int width,
 // (undefined as null), or the text of what it threw (a thrown string as itself).
 std::expected<nlohmann::json, std::string> run_in(const window_shell::WebView& webview, const std::string& body,
                                                   std::chrono::milliseconds limit = 10s);
+// The same in a script world of the given name, in the main frame.
+std::expected<nlohmann::json, std::string> run_in_world(const window_shell::WebView& webview, const std::string& world,
+                                                        const std::string& body);
 
 // Waits until the document has loaded at an address that starts with the given text.
 bool wait_for_page(const window_shell::WebView& webview, const std::string& address_prefix,
