@@ -1,0 +1,33 @@
+#pragma once
+// Installing a verified release package: written into a private folder, then handed over to its
+// installer, which ends this process.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/update_component/settings.hpp"
+
+namespace zek::update_component {
+
+struct InstallRequest {
+  std::string product_name;
+  std::string version;
+  std::vector<std::uint8_t> package;  // verified; released once it is on disk
+  UpdateInstallMode mode = UpdateInstallMode::Passive;
+  std::vector<std::string> installer_args;
+  std::vector<std::string> program_arguments;  // handed on so that the installer can start us again
+  std::function<void()> cleanup_before_exit;
+  std::filesystem::path parent_folder;  // where the installation's folder is made; empty: temporary_folder()
+};
+
+// Tells the package's kind, makes the folder, writes the installer file or extracts the ZIP
+// archive and picks its installer; then, with the installation turn, runs the clean-up before
+// exit and starts the installer, and the process ends. Any failure goes to `failed` with its
+// text, and the process goes on; an installer file written from a bare package is removed
+// again, a folder and what a ZIP archive left in it stay.
+void install_package(InstallRequest request, std::move_only_function<void(std::string)> failed);
+
+}  // namespace zek::update_component
