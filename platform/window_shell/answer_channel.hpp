@@ -17,6 +17,7 @@ class Responder::Channel {
 
   // The first answer goes to the page that called; later ones are dropped.
   void resolve(const json::Value& value);
+  void resolve(const json::OrderedValue& value);
   void reject(const std::string& text);
 
  private:

@@ -10,6 +10,10 @@ Responder::Channel::Channel(std::shared_ptr<WebViewState> webview, std::string c
 
 void Responder::Channel::resolve(const json::Value& value) { deliver(true, script_literal(value)); }
 
+void Responder::Channel::resolve(const json::OrderedValue& value) {
+  deliver(true, script_literal<json::OrderedValue>(value));
+}
+
 void Responder::Channel::reject(const std::string& text) { deliver(false, script_literal(json::Value(text))); }
 
 void Responder::Channel::deliver(bool resolved, std::string literal) {
@@ -27,6 +31,10 @@ Responder::Responder(std::shared_ptr<Channel> channel) : channel_(std::move(chan
 Responder::~Responder() = default;
 
 void Responder::resolve(json::Value value) {
+  if (channel_) channel_->resolve(value);
+}
+
+void Responder::resolve_ordered(const json::OrderedValue& value) {
   if (channel_) channel_->resolve(value);
 }
 
