@@ -57,9 +57,9 @@ std::optional<WebView> AppHandle::get_webview(std::string_view label) const {
   return std::nullopt;
 }
 
-const config::PackageInfo& AppHandle::package_info() const { return state_->context.package_info; }
+const PackageInfo& AppHandle::package_info() const { return state_->context.package_info; }
 
-const config::AppConfig& AppHandle::config() const { return state_->context.config; }
+const AppConfig& AppHandle::config() const { return state_->context.config; }
 
 const std::any* AppHandle::find_component_state(std::string_view name) const {
   for (const auto& component : state_->components)
@@ -144,7 +144,7 @@ AppBuilder& AppBuilder::on_setup(SetupHook hook) {
   return *this;
 }
 
-std::expected<App, std::string> AppBuilder::build(config::AppContext context) && {
+std::expected<App, std::string> AppBuilder::build(AppContext context) && {
   if (!gtk_init_check(nullptr, nullptr))
     return std::unexpected("failed to create the event loop: cannot open the display (DISPLAY is " +
                            std::string(g_getenv("DISPLAY") ? "\"" + std::string(g_getenv("DISPLAY")) + "\"" : "unset") +

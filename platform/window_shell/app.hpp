@@ -15,7 +15,7 @@
 #include "platform/window_shell/call.hpp"
 #include "platform/window_shell/error.hpp"
 #include "platform/window_shell/window.hpp"
-#include "src/config/app_context.hpp"
+#include "platform/window_shell/app_context.hpp"
 
 namespace zek::window_shell {
 
@@ -26,8 +26,8 @@ class AppHandle {
   // Searches the web views of every window.
   std::optional<WebView> get_webview(std::string_view label) const;
 
-  const config::PackageInfo& package_info() const;
-  const config::AppConfig& config() const;
+  const PackageInfo& package_info() const;
+  const AppConfig& config() const;
 
   // The state a component's initializer gave, or null.
   template <class T>
@@ -103,7 +103,7 @@ class AppBuilder {
 
   // Creates the event loop, initializes the components in the order added and takes the
   // configuration. The error text is the shell's diagnostic, e.g. "plugins.updater: ...".
-  std::expected<App, std::string> build(config::AppContext context) &&;
+  std::expected<App, std::string> build(AppContext context) &&;
 
  private:
   AppBuilder() = default;

@@ -52,7 +52,7 @@ struct WindowState {
 };
 
 struct AppState {
-  config::AppContext context;
+  AppContext context;
   std::string bridge_key;
   std::vector<RegisteredComponent> components;
   CommandHandler command_handler;

@@ -91,7 +91,7 @@ void on_local_scheme_request(WebKitURISchemeRequest* request, gpointer) {
 
 }  // namespace
 
-std::optional<EmbeddedAsset> find_embedded_asset(const config::EmbeddedFiles& files, std::string_view request_path) {
+std::optional<EmbeddedAsset> find_embedded_asset(const EmbeddedFiles& files, std::string_view request_path) {
   std::string_view path = request_path;
   if (path.ends_with('/')) path.remove_suffix(1);
   std::string decoded = percent_decode(path);

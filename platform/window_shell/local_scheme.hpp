@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/config/embedded_files.hpp"
+#include "platform/window_shell/embedded_files.hpp"
 
 namespace zek::window_shell {
 
@@ -21,7 +21,7 @@ struct EmbeddedAsset {
 
 // The file a request path names: the path itself, the path with ".html", the path's
 // "/index.html", and finally "index.html"; nothing when none of the four exists.
-std::optional<EmbeddedAsset> find_embedded_asset(const config::EmbeddedFiles& files, std::string_view request_path);
+std::optional<EmbeddedAsset> find_embedded_asset(const EmbeddedFiles& files, std::string_view request_path);
 
 // Registers the scheme on the context, as secure so that its pages have local storage.
 void register_local_scheme(WebKitWebContext* context);

@@ -49,8 +49,8 @@ bool any_matches(const std::vector<std::string>& patterns, std::string_view text
   return std::ranges::any_of(patterns, [&](const std::string& pattern) { return matches_pattern(pattern, text); });
 }
 
-bool entry_holds(const config::GrantEntry& entry, const CallingPage& page) {
-  if (entry.origin == config::GrantEntry::Origin::Local) {
+bool entry_holds(const GrantEntry& entry, const CallingPage& page) {
+  if (entry.origin == GrantEntry::Origin::Local) {
     if (!page.local) return false;
   } else if (page.local || !any_matches(entry.remote_urls, page.url)) {
     return false;
@@ -58,16 +58,16 @@ bool entry_holds(const config::GrantEntry& entry, const CallingPage& page) {
   return any_matches(entry.window_labels, page.window_label) || any_matches(entry.webview_labels, page.webview_label);
 }
 
-bool some_entry_holds(const std::map<std::string, std::vector<config::GrantEntry>>& table, std::string_view command,
+bool some_entry_holds(const std::map<std::string, std::vector<GrantEntry>>& table, std::string_view command,
                       const CallingPage& page) {
   auto found = table.find(std::string(command));
   if (found == table.end()) return false;
-  return std::ranges::any_of(found->second, [&](const config::GrantEntry& entry) { return entry_holds(entry, page); });
+  return std::ranges::any_of(found->second, [&](const GrantEntry& entry) { return entry_holds(entry, page); });
 }
 
 }  // namespace
 
-bool grants_admit(const config::CommandGrants& grants, std::string_view command, const CallingPage& page) {
+bool grants_admit(const CommandGrants& grants, std::string_view command, const CallingPage& page) {
   if (some_entry_holds(grants.denied_commands, command, page)) return false;
   bool program_command = !command.starts_with("plugin:");
   if (program_command && page.local && !grants.has_app_manifest) return true;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/config/permissions.hpp"
+#include "platform/window_shell/permission_tables.hpp"
 
 namespace zek::window_shell {
 
@@ -30,7 +30,7 @@ CallingPage calling_page(const WebViewState& webview);
 // Whether the grants admit the command for the page: a denied entry that holds refuses it; the
 // program's own commands need no grant from local pages unless the application has a manifest of
 // its own; everything else needs an allowed entry that holds.
-bool grants_admit(const config::CommandGrants& grants, std::string_view command, const CallingPage& page);
+bool grants_admit(const CommandGrants& grants, std::string_view command, const CallingPage& page);
 
 // "*" stands for any run of characters, everything else for itself.
 bool matches_pattern(std::string_view pattern, std::string_view text);

@@ -98,7 +98,7 @@ Result<std::string> start_page_address(const AppState& app, const StartPage& sta
   const auto& frontend = app.context.config.build.frontend_source;
   std::string base(kLocalBase);
   if (frontend)
-    if (const auto* address = std::get_if<config::FrontendUrl>(&*frontend)) base = address->url;
+    if (const auto* address = std::get_if<FrontendUrl>(&*frontend)) base = address->url;
   auto base_url = url::parse(base);
   if (!base_url) return std::unexpected(Error{Error::Kind::Runtime, base_url.error()});
   auto resolved = url::parse(std::get<AppPath>(start_page).path, &*base_url);

@@ -53,7 +53,7 @@ gboolean on_get_child_position(GtkOverlay*, GtkWidget* widget, GdkRectangle* all
   return TRUE;
 }
 
-void set_default_icon(GtkWindow* window, const std::optional<config::Image>& icon) {
+void set_default_icon(GtkWindow* window, const std::optional<Image>& icon) {
   if (!icon || icon->width == 0 || icon->height == 0 ||
       icon->rgba.size() != std::size_t{icon->width} * icon->height * 4)
     return;

@@ -31,7 +31,7 @@ AppConfig builtin_app_config() {
   config.packaging.android_min_sdk_version = 24;
   config.packaging.rpm_release = "1";
   config.packaging.rpm_epoch = 0;
-  config.packaging.windows_webview_install = WebviewRuntimeInstall::DownloadBootstrapper;
+  config.packaging.windows_webview_install = window_shell::WebviewRuntimeInstall::DownloadBootstrapper;
   config.packaging.windows_webview_install_silent = true;
 
   // The security settings keep their defaults: no policy, no extra headers, no capability, the

@@ -1,8 +1,7 @@
 #pragma once
-// The files built into the program, served to web views under the shell's local scheme.
+// The program's embedded files: Brotli-compressed, decoded afresh whenever the shell asks.
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,20 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/window_shell/embedded_files.hpp"
+
 namespace zek::config {
 
-// What the window shell needs of the embedded files; AppContext owns one on the heap.
-class EmbeddedFiles {
- public:
-  virtual ~EmbeddedFiles() = default;
-  // The decoded bytes of the file under an absolute path key ("/index.html"), compared byte for
-  // byte; nothing for an unknown key or a stored stream that does not decode.
-  virtual std::optional<std::vector<std::uint8_t>> get(std::string_view key) const = 0;
-  // Every entry with its stored (compressed) bytes, in table order.
-  virtual std::vector<std::pair<std::string_view, std::span<const std::uint8_t>>> enumerate() const = 0;
-  // Content-security hashes for a page: those for all pages, then the page's own.
-  virtual std::vector<std::string> page_hashes(std::string_view key) const = 0;
-};
+using window_shell::EmbeddedFiles;
 
 struct EmbeddedFile {
   std::string_view key;                  // "/index.html"

@@ -14,7 +14,7 @@ namespace zek::testing {
 namespace {
 
 using window_shell::Call;
-using Origin = config::GrantEntry::Origin;
+using Origin = window_shell::GrantEntry::Origin;
 
 // Commands of the tests' own program.
 struct TestCommands {
@@ -296,12 +296,12 @@ TEST_F(BridgeTest, WithoutGrantsNoPageCanSubscribeSoEmitReachesNone) {
 TEST_F(BridgeTest, GrantEntriesHoldByOriginAddressAndLabel) {
   auto server = remote_server();
   ContextOptions options;
-  config::GrantEntry remote;
+  window_shell::GrantEntry remote;
   remote.origin = Origin::Remote;
   remote.remote_urls = {server.base_url() + "/*"};
   remote.webview_labels = {"ma*"};
   options.grants.allowed_commands["ping"] = {remote};
-  config::GrantEntry elsewhere = remote;
+  window_shell::GrantEntry elsewhere = remote;
   elsewhere.remote_urls = {"https://elsewhere.example/*"};
   options.grants.allowed_commands["echo"] = {elsewhere};
   options.grants.denied_commands["say"] = {remote};

@@ -27,8 +27,8 @@ std::optional<std::vector<std::uint8_t>> MemoryFiles::get(std::string_view key) 
   return std::vector<std::uint8_t>(found->second.begin(), found->second.end());
 }
 
-config::AppContext make_context(ContextOptions options) {
-  config::AppContext context;
+window_shell::AppContext make_context(ContextOptions options) {
+  window_shell::AppContext context;
   context.config.product_name = "Marlowbay 晴川";
   context.config.version = "0.2.0";
   context.config.identifier = "cn.dovrel.zek.desktop.tests";
@@ -41,8 +41,8 @@ config::AppContext make_context(ContextOptions options) {
   return context;
 }
 
-config::GrantEntry grant_everywhere(config::GrantEntry::Origin origin) {
-  config::GrantEntry entry;
+window_shell::GrantEntry grant_everywhere(window_shell::GrantEntry::Origin origin) {
+  window_shell::GrantEntry entry;
   entry.origin = origin;
   entry.remote_urls = {"*"};
   entry.window_labels = {"*"};
@@ -140,7 +140,7 @@ window_shell::AppHandle ShellTest::build(ContextOptions options, window_shell::C
   return build_with(make_context(std::move(options)), std::move(handler), std::move(components));
 }
 
-window_shell::AppHandle ShellTest::build_with(config::AppContext context, window_shell::CommandHandler handler,
+window_shell::AppHandle ShellTest::build_with(window_shell::AppContext context, window_shell::CommandHandler handler,
                                               std::vector<window_shell::Component> components) {
   auto builder = window_shell::AppBuilder::with_defaults();
   for (auto& component : components) builder.add_component(std::move(component));

@@ -23,7 +23,7 @@ namespace zek::testing {
 using namespace std::chrono_literals;
 
 // Embedded files held in memory, uncompressed.
-class MemoryFiles final : public config::EmbeddedFiles {
+class MemoryFiles final : public window_shell::EmbeddedFiles {
  public:
   explicit MemoryFiles(std::map<std::string, std::string> files) : files_(std::move(files)) {}
   std::optional<std::vector<std::uint8_t>> get(std::string_view key) const override;
@@ -36,14 +36,14 @@ class MemoryFiles final : public config::EmbeddedFiles {
 
 struct ContextOptions {
   std::map<std::string, std::string> files = {{"/index.html", "<!doctype html><title>local</title><p>local page"}};
-  config::CommandGrants grants;
+  window_shell::CommandGrants grants;
   std::optional<std::vector<std::string_view>> page_api_scripts;
 };
 
-config::AppContext make_context(ContextOptions options = {});
+window_shell::AppContext make_context(ContextOptions options = {});
 
 // A grant entry that holds for every page of the given origin in every window.
-config::GrantEntry grant_everywhere(config::GrantEntry::Origin origin);
+window_shell::GrantEntry grant_everywhere(window_shell::GrantEntry::Origin origin);
 
 WebKitWebView* native_view(const window_shell::WebView& webview);
 GtkWindow* native_window(const window_shell::Window& window);
@@ -86,7 +86,7 @@ class ShellTest : public ::testing::Test {
 
   window_shell::AppHandle build(ContextOptions options = {}, window_shell::CommandHandler handler = nullptr,
                                 std::vector<window_shell::Component> components = {});
-  window_shell::AppHandle build_with(config::AppContext context, window_shell::CommandHandler handler = nullptr,
+  window_shell::AppHandle build_with(window_shell::AppContext context, window_shell::CommandHandler handler = nullptr,
                                      std::vector<window_shell::Component> components = {});
   // A window whose web view shows the start page and has finished loading it.
   window_shell::Window open_window(const std::string& label, window_shell::StartPage start_page,

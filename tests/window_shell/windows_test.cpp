@@ -42,7 +42,7 @@ TEST_F(WindowTest, AWindowHasItsTitleSizesDefaultIconAndStartPage) {
   static const std::vector<std::uint8_t> pixels(32 * 32 * 4, 0x80);
   ContextOptions options;
   build(std::move(options));
-  app_->handle().state()->context.default_window_icon = config::Image{pixels, 32, 32};
+  app_->handle().state()->context.default_window_icon = window_shell::Image{pixels, 32, 32};
   window_shell::WindowBuilder builder(app_->handle(), "main", app_path("index.html"));
   builder.title("Marlowbay 晴川").inner_size({1177.6000000000001, 662.4}).min_inner_size({960, 640});
   auto window = builder.build();
