@@ -36,7 +36,11 @@ TEST(InstallTurn, ASecondInstallationWaitsWithoutAThreadAndGoesOnWhenTheFirstGiv
     second_ran.set_value(runtime::on_worker_thread());
   });
   std::promise<void> third_ran;
-  when_install_turn([&](InstallTurn) { third_ran.set_value(); });
+  std::optional<InstallTurn> third;
+  when_install_turn([&](InstallTurn turn) {
+    third.emplace(std::move(turn));
+    third_ran.set_value();
+  });
 
   auto second_future = second_ran.get_future();
   EXPECT_EQ(second_future.wait_for(0s), std::future_status::timeout);
@@ -47,6 +51,7 @@ TEST(InstallTurn, ASecondInstallationWaitsWithoutAThreadAndGoesOnWhenTheFirstGiv
   EXPECT_EQ(third_future.wait_for(0s), std::future_status::timeout);
   second.reset();
   ASSERT_EQ(third_future.wait_for(30s), std::future_status::ready);
+  third.reset();
 
   // Free again: the next one runs at once, on the calling thread.
   bool ran_here = false;
