@@ -5,7 +5,9 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <utility>
 
+#include "platform/runtime/runtime.hpp"
 #include "platform/window_shell/error.hpp"
 
 namespace zek::window_shell {
@@ -38,6 +40,39 @@ Result<T> call_on_main(AppState& app, std::move_only_function<Result<T>()> work)
   } catch (const std::future_error&) {
     return std::unexpected(failed_to_send());
   }
+}
+
+// Hands a result to the run time as a task, once. Dropped without a result (work that was never
+// posted, or never ran), it hands over "failed to send message to the webview".
+template <class T>
+class Completion {
+ public:
+  explicit Completion(std::move_only_function<void(Result<T>)> done) : done_(std::move(done)) {}
+  Completion(Completion&& other) noexcept : done_(std::exchange(other.done_, nullptr)) {}
+  Completion& operator=(Completion&&) = delete;
+  ~Completion() {
+    if (done_) complete(std::unexpected(failed_to_send()));
+  }
+
+  void complete(Result<T> result) {
+    runtime::spawn([done = std::exchange(done_, nullptr), result = std::move(result)]() mutable {
+      done(std::move(result));
+    });
+  }
+
+ private:
+  std::move_only_function<void(Result<T>)> done_;
+};
+
+// Runs work on the main thread without waiting for it; done gets the result on a worker of the
+// run time, so a task that needs the main thread parks no worker meanwhile.
+template <class T>
+void call_on_main_then(AppState& app, std::move_only_function<Result<T>()> work,
+                       std::move_only_function<void(Result<T>)> done) {
+  // A refused post drops the work and with it the completion, which then reports the refusal.
+  (void)run_on_main(app, [work = std::move(work), completion = Completion<T>(std::move(done))]() mutable {
+    completion.complete(work());
+  });
 }
 
 }  // namespace zek::window_shell

@@ -261,10 +261,14 @@ std::vector<WebView> Window::webviews() const {
   return found;
 }
 
-Result<WebView> Window::add_child(WebViewSettings settings, LogicalPosition position, LogicalSize size) const {
-  return call_on_main<WebView>(*state_->app, [window = state_, settings = std::move(settings), position, size] {
-    return create_child(window, settings, position, size);
-  });
+void Window::add_child(WebViewSettings settings, LogicalPosition position, LogicalSize size,
+                       std::move_only_function<void(Result<WebView>)> done) const {
+  call_on_main_then<WebView>(
+      *state_->app,
+      [window = state_, settings = std::move(settings), position, size] {
+        return create_child(window, settings, position, size);
+      },
+      std::move(done));
 }
 
 // WindowBuilder.

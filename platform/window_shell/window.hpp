@@ -2,6 +2,7 @@
 // Windows and web views, found by label. Handles are cheap, copyable and usable from any thread;
 // what touches GTK is carried out on the main thread.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,9 +75,11 @@ class Window {
   AppHandle app() const;
   std::vector<WebView> webviews() const;
 
-  // Adds a child web view at a logical position and size; carried out on the main thread while the
-  // caller waits. A child keeps its position and size when the window is resized.
-  Result<WebView> add_child(WebViewSettings settings, LogicalPosition position, LogicalSize size) const;
+  // Adds a child web view at a logical position and size. The creation is posted to the main
+  // thread and the caller does not wait: done gets the new web view, or the error, as a task on
+  // the run time. A child keeps its position and size when the window is resized.
+  void add_child(WebViewSettings settings, LogicalPosition position, LogicalSize size,
+                 std::move_only_function<void(Result<WebView>)> done) const;
 
   explicit Window(std::shared_ptr<WindowState> state);
 

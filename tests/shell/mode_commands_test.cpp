@@ -92,10 +92,11 @@ TEST(Dispatch, MatchesTheNamesExactly) {
     auto c = call(known);
     EXPECT_TRUE(dispatch_page_command(c)) << known;
   }
-  // Names that are not the program's, and the asynchronous commands that are not built yet.
+  // Names that are not the program's, near ones of the asynchronous commands among them (the
+  // asynchronous commands themselves run through the bridge in the window tests).
   for (const char* unknown : {"Get_Mode", "get_mode ", " get_mode", "GET_ZEK_HOME", "set_mode\n", "", "get",
-                              "open_external", "panel_webview_open", "panel_webview_bounds", "panel_webview_close",
-                              "check_update"}) {
+                              "Open_External", "open_external ", "panel_webview", "panel_webview_open\n",
+                              "PANEL_WEBVIEW_CLOSE", "panel-webview-bounds"}) {
     auto c = call(unknown, json::Value{{"mode", "local"}});
     EXPECT_FALSE(dispatch_page_command(c)) << '"' << unknown << '"';
   }

@@ -148,7 +148,7 @@ TEST_F(BridgeTest, TheLocalPageInAChildWebViewIsRemote) {
   auto page = local_page();
   auto window = app_->handle().get_window("main");
   ASSERT_TRUE(window);
-  auto child = window->add_child({"panel", app_path("index.html")}, {0, 0}, {300, 200});
+  auto child = add_child_and_wait(*window, {"panel", app_path("index.html")}, {0, 0}, {300, 200});
   ASSERT_TRUE(child) << child.error().text();
   ASSERT_TRUE(wait_for_page(*child, "zek://localhost/"));
   EXPECT_EQ(invoke_from(*child, "ping"), error("Command ping not allowed by ACL"));

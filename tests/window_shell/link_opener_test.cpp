@@ -1,67 +1,31 @@
 // The link opener: the desktop's default handler (a handler of the test's own, registered for
 // http and https through the XDG files GIO reads), and the link-click script in the real engine.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <fstream>
 
 #include "platform/link_opener/link_opener.hpp"
 #include "platform/runtime/runtime.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/window_shell/shell_test_support.hpp"
+#include "tests/window_shell/test_desktop.hpp"
 
 namespace zek::testing {
 namespace {
 
-namespace fs = std::filesystem;
-
-class LinkOpenerTest : public ShellTest {
- protected:
-  static void SetUpTestSuite() {
-    desktop_ = fs::temp_directory_path() / ("zek-opener-" + std::to_string(getpid()));
-    fs::create_directories(desktop_ / "data/applications");
-    fs::create_directories(desktop_ / "config");
-    auto handler = desktop_ / "handler.sh";
-    std::ofstream(handler) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened().string() << "'\n";
-    fs::permissions(handler, fs::perms::owner_all);
-    std::ofstream(desktop_ / "data/applications/zek-test-browser.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" << handler.string()
-        << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
-    std::ofstream(desktop_ / "config/mimeapps.list")
-        << "[Default Applications]\nx-scheme-handler/http=zek-test-browser.desktop\n"
-           "x-scheme-handler/https=zek-test-browser.desktop\n";
-    // Read by GIO when it first looks for a handler, which is after this; the user's defaults
-    // come before the system's.
-    setenv("XDG_DATA_HOME", (desktop_ / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (desktop_ / "config").c_str(), 1);
-  }
-  static void TearDownTestSuite() { fs::remove_all(desktop_); }
-  void SetUp() override { fs::remove(opened()); }
-
-  static fs::path opened() { return desktop_ / "opened"; }
-  static std::string opened_text() {
-    std::ifstream in(opened());
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-
-  static fs::path desktop_;
-};
-fs::path LinkOpenerTest::desktop_;
+using LinkOpenerTest = WithTestDesktop<ShellTest, TestDesktop::Handler::Recording>;
 
 TEST_F(LinkOpenerTest, OpensTheAddressWithTheDefaultHandlerFromAWorker) {
   std::optional<std::expected<void, std::string>> outcome;
   runtime::spawn([&] { outcome = link_opener::open_url("http://127.0.0.1:9/page?q=1"); }).join();
   ASSERT_TRUE(*outcome) << outcome->error();
-  ASSERT_TRUE(spin_until([] { return opened_text().find('\n') != std::string::npos; }, 10s));
-  EXPECT_EQ(opened_text(), "http://127.0.0.1:9/page?q=1\n");
+  ASSERT_TRUE(desktop().wait_for_opened(1, 10s));
+  EXPECT_EQ(desktop().opened(), std::vector<std::string>{"http://127.0.0.1:9/page?q=1"});
 }
 
 TEST_F(LinkOpenerTest, ARefusalCarriesTheDesktopsText) {
   auto outcome = link_opener::open_url("zek-nothing-handles-this:x");
   ASSERT_FALSE(outcome);
   EXPECT_FALSE(outcome.error().empty());
-  EXPECT_FALSE(fs::exists(opened()));
+  EXPECT_TRUE(desktop().opened().empty());
 }
 
 TEST_F(LinkOpenerTest, TheComponentHasNoSettingsAndOneScript) {
@@ -162,7 +126,7 @@ TEST_F(LinkOpenerTest, ABlankLinkToALoopbackAddressNeitherNavigatesNorOpensAnyth
   spin_for(1500ms);
   EXPECT_TRUE(target.requests().empty());
   EXPECT_EQ(webkit_web_view_get_uri(native_view(page)), site.base_url() + "/links");
-  EXPECT_FALSE(fs::exists(opened())) << opened_text();
+  EXPECT_TRUE(desktop().opened().empty());
 
   // The same kind of click without the script's conditions does navigate.
   ASSERT_TRUE(run_in(page, "plain.click(); return null;"));

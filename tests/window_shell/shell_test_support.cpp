@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <future>
+
 #include "platform/window_shell/app_state.hpp"
 #include "platform/window_shell/gtk_ptr.hpp"
 
@@ -59,6 +61,41 @@ GtkWindow* native_window(const window_shell::Window& window) {
 
 void spin_for(std::chrono::milliseconds duration) {
   spin_until([] { return false; }, duration);
+}
+
+GdkRectangle allocation_of(const window_shell::WebView& webview) {
+  GtkWidget* widget = GTK_WIDGET(native_view(webview));
+  GtkAllocation allocation;
+  gtk_widget_get_allocation(widget, &allocation);
+  gtk_widget_translate_coordinates(widget, gtk_widget_get_toplevel(widget), 0, 0, &allocation.x, &allocation.y);
+  return allocation;
+}
+
+std::string describe(const GdkRectangle& a) {
+  return std::to_string(a.x) + "," + std::to_string(a.y) + " " + std::to_string(a.width) + "x" +
+         std::to_string(a.height);
+}
+
+bool allocated_as(const window_shell::WebView& webview, int x, int y, int width, int height) {
+  return spin_until(
+      [&] {
+        auto a = allocation_of(webview);
+        return a.x == x && a.y == y && a.width == width && a.height == height;
+      },
+      5s);
+}
+
+window_shell::Result<window_shell::WebView> add_child_and_wait(const window_shell::Window& window,
+                                                               window_shell::WebViewSettings settings,
+                                                               window_shell::LogicalPosition position,
+                                                               window_shell::LogicalSize size) {
+  auto made = std::make_shared<std::promise<window_shell::Result<window_shell::WebView>>>();
+  auto result = made->get_future();
+  window.add_child(std::move(settings), position, size,
+                   [made](window_shell::Result<window_shell::WebView> outcome) { made->set_value(std::move(outcome)); });
+  if (!spin_until([&] { return result.wait_for(0s) == std::future_status::ready; }))
+    throw std::runtime_error("the child web view's creation did not come back");
+  return result.get();
 }
 
 namespace {

@@ -60,6 +60,18 @@ bool spin_until(Done done, std::chrono::milliseconds limit = 10s) {
 
 void spin_for(std::chrono::milliseconds duration);
 
+// Adds a child web view from the test thread and spins the main loop until its result is back.
+window_shell::Result<window_shell::WebView> add_child_and_wait(const window_shell::Window& window,
+                                                               window_shell::WebViewSettings settings,
+                                                               window_shell::LogicalPosition position,
+                                                               window_shell::LogicalSize size);
+
+// The web view's place in its window's content and its allocated size, in GTK's pixels.
+GdkRectangle allocation_of(const window_shell::WebView& webview);
+std::string describe(const GdkRectangle& allocation);
+// Spins the main loop until the web view is allocated there (up to five seconds).
+bool allocated_as(const window_shell::WebView& webview, int x, int y, int width, int height);
+
 // Runs the body of an async function in the web view's main frame and gives its result as JSON
 // (undefined as null), or the text of what it threw (a thrown string as itself).
 std::expected<nlohmann::json, std::string> run_in(const window_shell::WebView& webview, const std::string& body,

@@ -2,6 +2,8 @@
 // primary monitor, and what every operation does once the event loop has ended.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "platform/runtime/runtime.hpp"
 #include "platform/window_shell/app_state.hpp"
 #include "tests/window_shell/shell_test_support.hpp"
@@ -12,29 +14,6 @@ namespace {
 using window_shell::Error;
 using window_shell::LogicalPosition;
 using window_shell::LogicalSize;
-
-// The web view's place in its window's content and its allocated size.
-GdkRectangle allocation_of(const window_shell::WebView& webview) {
-  GtkWidget* widget = GTK_WIDGET(native_view(webview));
-  GtkAllocation allocation;
-  gtk_widget_get_allocation(widget, &allocation);
-  gtk_widget_translate_coordinates(widget, gtk_widget_get_toplevel(widget), 0, 0, &allocation.x, &allocation.y);
-  return allocation;
-}
-
-bool allocated_as(const window_shell::WebView& webview, int x, int y, int width, int height) {
-  return spin_until(
-      [&] {
-        auto a = allocation_of(webview);
-        return a.x == x && a.y == y && a.width == width && a.height == height;
-      },
-      5s);
-}
-
-std::string describe(const GdkRectangle& a) {
-  return std::to_string(a.x) + "," + std::to_string(a.y) + " " + std::to_string(a.width) + "x" +
-         std::to_string(a.height);
-}
 
 class WindowTest : public ShellTest {};
 
@@ -80,7 +59,7 @@ TEST_F(WindowTest, LabelsAreOneWindowAndOneWebViewEach) {
   EXPECT_EQ(again.error().kind, Error::Kind::WindowLabelTaken);
   EXPECT_EQ(again.error().text(), "a window with label `main` already exists");
 
-  auto child = window.add_child({"zek-panel", app_path("index.html")}, {0, 0}, {10, 10});
+  auto child = add_child_and_wait(window, {"zek-panel", app_path("index.html")}, {0, 0}, {10, 10});
   ASSERT_TRUE(child);
   auto clash = window_shell::WindowBuilder(app_->handle(), "zek-panel", app_path("index.html")).build();
   ASSERT_FALSE(clash);
@@ -91,14 +70,21 @@ TEST_F(WindowTest, ChildWebViewsOnePerLabelAndCloseFreesTheLabelAtOnce) {
   build();
   auto window = open_window("main", app_path("index.html"));
   auto handle = app_->handle();
-  // Created from a worker, as the panel command does: the worker waits for the main thread.
-  std::optional<window_shell::Result<window_shell::WebView>> made;
-  auto task = runtime::spawn([&] {
-    made = window.add_child({"zek-panel", external("http://127.0.0.1:9/")}, {10, 20}, {300, 200});
-  });
-  ASSERT_TRUE(spin_until([&] { return task.is_finished(); }));
-  ASSERT_TRUE(*made) << (*made).error().text();
-  auto panel = **made;
+  // Asked for from a worker, as the panel command does: the worker goes on at once, and the
+  // result comes back as a task of its own once the main thread has made the child.
+  std::promise<std::pair<window_shell::Result<window_shell::WebView>, bool>> made;
+  auto result = made.get_future();
+  runtime::spawn([&] {
+    window.add_child({"zek-panel", external("http://127.0.0.1:9/")}, {10, 20}, {300, 200},
+                     [&](window_shell::Result<window_shell::WebView> outcome) {
+                       made.set_value({std::move(outcome), runtime::on_worker_thread()});
+                     });
+  }).join();
+  ASSERT_TRUE(spin_until([&] { return result.wait_for(0s) == std::future_status::ready; }));
+  auto [outcome, on_worker] = result.get();
+  ASSERT_TRUE(outcome) << outcome.error().text();
+  EXPECT_TRUE(on_worker);
+  auto panel = *outcome;
   EXPECT_EQ(panel.label(), "zek-panel");
   EXPECT_EQ(panel.window_label(), "main");
   auto labels = [&] {
@@ -110,7 +96,7 @@ TEST_F(WindowTest, ChildWebViewsOnePerLabelAndCloseFreesTheLabelAtOnce) {
   ASSERT_TRUE(handle.get_webview("zek-panel"));
 
   for (const char* taken : {"zek-panel", "main"}) {
-    auto second = window.add_child({taken, app_path("index.html")}, {0, 0}, {1, 1});
+    auto second = add_child_and_wait(window, {taken, app_path("index.html")}, {0, 0}, {1, 1});
     ASSERT_FALSE(second) << taken;
     EXPECT_EQ(second.error().kind, Error::Kind::WebviewLabelTaken);
     EXPECT_EQ(second.error().text(), "a webview with label `" + std::string(taken) + "` already exists");
@@ -122,7 +108,7 @@ TEST_F(WindowTest, ChildWebViewsOnePerLabelAndCloseFreesTheLabelAtOnce) {
     EXPECT_FALSE(handle.get_webview("zek-panel"));
   }).join();
   EXPECT_EQ(labels(), (std::vector<std::string>{"main"}));
-  auto reopened = window.add_child({"zek-panel", app_path("index.html")}, {0, 0}, {50, 50});
+  auto reopened = add_child_and_wait(window, {"zek-panel", app_path("index.html")}, {0, 0}, {50, 50});
   ASSERT_TRUE(reopened) << reopened.error().text();
   spin_for(100ms);
   EXPECT_EQ(native_view(panel), nullptr);  // the old one is gone
@@ -135,7 +121,7 @@ TEST_F(WindowTest, ChildWebViewsOnePerLabelAndCloseFreesTheLabelAtOnce) {
 TEST_F(WindowTest, ChildrenMoveAndResizeInOrderAndKeepTheirBoundsWhenTheWindowResizes) {
   build();
   auto window = open_window("main", app_path("index.html"));
-  auto panel = window.add_child({"zek-panel", app_path("index.html")}, {10, 20}, {300, 200});
+  auto panel = add_child_and_wait(window, {"zek-panel", app_path("index.html")}, {10, 20}, {300, 200});
   ASSERT_TRUE(panel);
   EXPECT_TRUE(allocated_as(*panel, 10, 20, 300, 200)) << describe(allocation_of(*panel));
 
@@ -164,14 +150,14 @@ TEST_F(WindowTest, ChildrenMoveAndResizeInOrderAndKeepTheirBoundsWhenTheWindowRe
 TEST_F(WindowTest, ClosingAWindowsOwnWebViewClosesTheWindow) {
   build();
   auto window = open_window("main", app_path("index.html"));
-  auto panel = window.add_child({"zek-panel", app_path("index.html")}, {0, 0}, {10, 10});
+  auto panel = add_child_and_wait(window, {"zek-panel", app_path("index.html")}, {0, 0}, {10, 10});
   ASSERT_TRUE(panel);
   ASSERT_TRUE(main_webview(window).close());
   EXPECT_FALSE(app_->handle().get_window("main"));
   EXPECT_FALSE(app_->handle().get_webview("zek-panel"));
   spin_for(100ms);
   EXPECT_EQ(native_window(window), nullptr);
-  auto child = window.add_child({"late", app_path("index.html")}, {0, 0}, {10, 10});
+  auto child = add_child_and_wait(window, {"late", app_path("index.html")}, {0, 0}, {10, 10});
   ASSERT_FALSE(child);
   EXPECT_EQ(child.error().text(), "runtime error: the window `main` is closed");
 }
@@ -199,7 +185,7 @@ TEST_F(WindowTest, ThePrimaryMonitorIsTheScreenAtTheOrigin) {
 TEST_F(WindowTest, AfterTheEventLoopHasEndedEveryOperationFails) {
   build();
   auto window = open_window("main", app_path("index.html"));
-  auto panel = window.add_child({"zek-panel", app_path("index.html")}, {0, 0}, {10, 10});
+  auto panel = add_child_and_wait(window, {"zek-panel", app_path("index.html")}, {0, 0}, {10, 10});
   ASSERT_TRUE(panel);
   auto handle = app_->handle();
   window_shell::mark_event_loop_ended(*handle.state());
@@ -208,8 +194,15 @@ TEST_F(WindowTest, AfterTheEventLoopHasEndedEveryOperationFails) {
     EXPECT_EQ(error.kind, Error::Kind::Runtime) << what;
     EXPECT_EQ(error.text(), "runtime error: failed to send message to the webview") << what;
   };
+  // The refused creation needs no main loop to report itself.
+  auto add_child = [&] {
+    std::promise<window_shell::Result<window_shell::WebView>> made;
+    window.add_child({"other", app_path("index.html")}, {0, 0}, {1, 1},
+                     [&](window_shell::Result<window_shell::WebView> outcome) { made.set_value(std::move(outcome)); });
+    return made.get_future().get();
+  };
   auto try_everything = [&] {
-    expect_refused(window.add_child({"other", app_path("index.html")}, {0, 0}, {1, 1}).error(), "add_child");
+    expect_refused(add_child().error(), "add_child");
     expect_refused(panel->set_position({1, 1}).error(), "set_position");
     expect_refused(panel->set_size({1, 1}).error(), "set_size");
     expect_refused(panel->eval("1").error(), "eval");

@@ -1,0 +1,30 @@
+#include "tests/shell/command_page.hpp"
+
+#include "platform/link_opener/link_opener.hpp"
+#include "src/config/app_context.hpp"
+#include "src/shell/dispatcher.hpp"
+
+namespace zek::shell::testing {
+
+window_shell::WebView CommandPageTest::open_local_page(const std::string& window_label) {
+  build({.files = {{"/index.html", "<!doctype html><title>commands</title><p>the test's local page"}},
+         .page_api_scripts = config::PAGE_API_SCRIPTS()},
+        dispatch_page_command, {link_opener::make_component()});
+  auto page = main_webview(open_window(window_label, zek::testing::app_path("index.html")));
+  if (!zek::testing::wait_for_page(page, "zek://localhost/index.html"))
+    throw std::runtime_error("the local test page did not load");
+  return page;
+}
+
+json CommandPageTest::run(const window_shell::WebView& page, const std::string& body) {
+  auto result = zek::testing::run_in(page, body);
+  if (!result) return {{"script failed", result.error()}};
+  return *result;
+}
+
+json CommandPageTest::call(const window_shell::WebView& page, const std::string& command, const std::string& args_js) {
+  return run(page, "try { return {ok: await window.__ZEK__.core.invoke(" + json(command).dump() + ", " + args_js +
+                       ")}; } catch (e) { return {error: e}; }");
+}
+
+}  // namespace zek::shell::testing
