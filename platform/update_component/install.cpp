@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/update_component/install_turn.hpp"
+#include "platform/runtime/serial_queue.hpp"
 #include "platform/update_component/installer_parameters.hpp"
 #include "platform/update_component/installer_program.hpp"
 #include "platform/update_component/new_file.hpp"
@@ -16,6 +16,13 @@
 
 namespace zek::update_component {
 namespace {
+
+// One installation at a time gets past the clean-up before exit. Its turn ends only when its
+// installer could not start; one that starts ends the process with the turn still held.
+runtime::SerialQueue& installations() {
+  static runtime::SerialQueue queue;
+  return queue;
+}
 
 struct PlacedInstaller {
   std::filesystem::path path;
@@ -69,9 +76,8 @@ void install_package(InstallRequest request, std::move_only_function<void(std::s
   if (!installer) return failed(std::move(installer.error()));
   std::vector<std::uint8_t>().swap(request.package);
 
-  when_install_turn([request = std::move(request), installer = std::move(*installer),
-                     failed = std::move(failed)]([[maybe_unused]] InstallTurn turn) mutable {
-    // The turn is held until the installer has started (the process ends) or has failed.
+  installations().push([request = std::move(request), installer = std::move(*installer),
+                        failed = std::move(failed)]([[maybe_unused]] runtime::SerialQueue::Turn turn) mutable {
     std::string reason = hand_over(request, installer);
     if (installer.bare) ::unlink(installer.path.c_str());
     failed(std::move(reason));

@@ -24,10 +24,12 @@ struct InstallRequest {
 };
 
 // Tells the package's kind, makes the folder, writes the installer file or extracts the ZIP
-// archive and picks its installer; then, with the installation turn, runs the clean-up before
-// exit and starts the installer, and the process ends. Any failure goes to `failed` with its
-// text, and the process goes on; an installer file written from a bare package is removed
-// again, a folder and what a ZIP archive left in it stay.
+// archive and picks its installer, on the calling thread. Then, as a task on the run time once
+// no other installation is handing over (a later one waits without a thread and goes on only
+// when the earlier one's installer could not start), runs the clean-up before exit and starts
+// the installer, and the process ends. Any failure goes to `failed` with its text, and the
+// process goes on; an installer file written from a bare package is removed again, a folder and
+// what a ZIP archive left in it stay.
 void install_package(InstallRequest request, std::move_only_function<void(std::string)> failed);
 
 }  // namespace zek::update_component

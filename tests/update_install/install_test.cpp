@@ -1,5 +1,5 @@
-// Installing a package: the turn that lets one installation at a time hand over, and whole
-// installations that end the process (in a forked child) or fail and go on.
+// Installing a package: whole installations that end the process (the probe program) or fail
+// and go on, and one at a time handing over.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,11 +9,11 @@
 #include <regex>
 #include <thread>
 
-#include "platform/runtime/runtime.hpp"
 #include "platform/update_component/install.hpp"
-#include "platform/update_component/install_turn.hpp"
+#include "tests/support/process.hpp"
 #include "tests/shell/scratch_folder.hpp"
 #include "tests/update_install/minisign_fixture.hpp"
+#include "tests/update_install/zip_fixture.hpp"
 
 namespace zek::update_component {
 namespace {
@@ -23,41 +23,7 @@ using namespace std::chrono_literals;
 using shell::testing::ScopedEnv;
 using shell::testing::ScratchFolder;
 using Strings = std::vector<std::string>;
-
-TEST(InstallTurn, ASecondInstallationWaitsWithoutAThreadAndGoesOnWhenTheFirstGivesUp) {
-  std::optional<InstallTurn> first;
-  when_install_turn([&](InstallTurn turn) { first.emplace(std::move(turn)); });
-  ASSERT_TRUE(first);
-
-  std::promise<bool> second_ran;
-  std::optional<InstallTurn> second;
-  when_install_turn([&](InstallTurn turn) {
-    second.emplace(std::move(turn));
-    second_ran.set_value(runtime::on_worker_thread());
-  });
-  std::promise<void> third_ran;
-  std::optional<InstallTurn> third;
-  when_install_turn([&](InstallTurn turn) {
-    third.emplace(std::move(turn));
-    third_ran.set_value();
-  });
-
-  auto second_future = second_ran.get_future();
-  EXPECT_EQ(second_future.wait_for(0s), std::future_status::timeout);
-  first.reset();
-  ASSERT_EQ(second_future.wait_for(30s), std::future_status::ready);
-  EXPECT_TRUE(second_future.get());  // a task on the run time
-  auto third_future = third_ran.get_future();
-  EXPECT_EQ(third_future.wait_for(0s), std::future_status::timeout);
-  second.reset();
-  ASSERT_EQ(third_future.wait_for(30s), std::future_status::ready);
-  third.reset();
-
-  // Free again: the next one runs at once, on the calling thread.
-  bool ran_here = false;
-  when_install_turn([&](InstallTurn) { ran_here = true; });
-  EXPECT_TRUE(ran_here);
-}
+using testing::make_zip;
 
 // A "#!" installer that writes the arguments it was started with, one a line, to the file.
 std::string recording_installer(const fs::path& record) {
@@ -84,6 +50,8 @@ std::optional<std::string> wait_for_file(const fs::path& path) {
   return std::nullopt;
 }
 
+const std::string kProbe = ZEK_INSTALL_PROBE;
+
 class Install : public ::testing::Test {
  protected:
   InstallRequest request(std::string_view package) {
@@ -92,28 +60,37 @@ class Install : public ::testing::Test {
     made.version = "0.3.0";
     made.package = bytes(package);
     made.program_arguments = {"a b", "", "--flag=x"};
-    made.cleanup_before_exit = [this] {
-      ++cleanups_;
-      std::fputs("clean-up before exit\n", stderr);
-    };
+    made.cleanup_before_exit = [this] { ++cleanups_; };
     made.parent_folder = parent_.path();
     return made;
   }
 
   // Runs an installation that fails and gives its text.
   std::string failure_of(InstallRequest made) {
-    std::optional<std::string> text;
-    install_package(std::move(made), [&](std::string reason) { text = std::move(reason); });
-    EXPECT_TRUE(text) << "the installation neither failed nor ended the process";
-    return text.value_or("");
+    auto text = std::make_shared<std::promise<std::string>>();
+    install_package(std::move(made), [text](std::string reason) { text->set_value(std::move(reason)); });
+    auto answer = text->get_future();
+    if (answer.wait_for(30s) != std::future_status::ready) return "the installation neither failed nor ended";
+    return answer.get();
   }
 
-  // The one folder that the installation made.
-  fs::path update_folder() {
+  // Installs the package in the probe program, with the arguments as the program's own.
+  testing::Finished run_probe(std::string_view package, const Strings& arguments,
+                              const testing::ChildProcess::EnvChanges& env = {}) {
+    const auto file = parent_.path() / "package";
+    testing::write_file(file, package);
+    Strings argv = {kProbe, file.string(), parent_.path().string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return testing::run(argv, env, 60s);
+  }
+
+  // The folders that installations made.
+  std::vector<fs::path> update_folders() {
     std::vector<fs::path> made;
-    for (const auto& entry : fs::directory_iterator(parent_.path())) made.push_back(entry.path());
-    EXPECT_EQ(made.size(), 1u);
-    return made.empty() ? fs::path() : made.front();
+    for (const auto& entry : fs::directory_iterator(parent_.path()))
+      if (entry.is_directory() && entry.path().filename().string().find("-updater-") != std::string::npos)
+        made.push_back(entry.path());
+    return made;
   }
 
   ScratchFolder parent_;
@@ -121,36 +98,38 @@ class Install : public ::testing::Test {
 };
 
 TEST_F(Install, AnInstallerFromABarePackageGetsTheParametersAndTheProgramsArgumentsAndTheProcessEnds) {
-  GTEST_FLAG_SET(death_test_style, "fast");
   const auto record = parent_.path() / "started-with";
-  EXPECT_EXIT(install_package(request(recording_installer(record)), [](std::string) { std::_Exit(3); }),
-              ::testing::ExitedWithCode(0), "clean-up before exit");
+  auto done = run_probe(recording_installer(record), {"a b", "", "--flag=x"});
+  ASSERT_FALSE(done.timed_out);
+  EXPECT_EQ(done.status.code, 0) << done.err;
+  EXPECT_EQ(done.err, "clean-up before exit\n");
   const auto started_with = wait_for_file(record);
   ASSERT_TRUE(started_with);
-  fs::path folder;
-  for (const auto& entry : fs::directory_iterator(parent_.path()))
-    if (entry.is_directory()) folder = entry.path();
-  EXPECT_TRUE(std::regex_match(folder.filename().string(), std::regex("Marlowbay 晴川-0\\.3\\.0-updater-[A-Za-z0-9]{6}")))
-      << folder;
+
+  const auto folders = update_folders();
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_TRUE(std::regex_match(folders[0].filename().string(),
+                               std::regex("Marlowbay 晴川-0\\.3\\.0-updater-[A-Za-z0-9]{6}")))
+      << folders[0];
   struct stat status {};
-  ASSERT_EQ(stat(folder.c_str(), &status), 0);
+  ASSERT_EQ(stat(folders[0].c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0700u);
-  const auto installer = folder / "Marlowbay 晴川-0.3.0-installer";
-  EXPECT_EQ(lines_of(*started_with), (Strings{installer.string(), "/P", "/UPDATE", "/R", "/ARGS", "a b", "", "--flag=x"}));
+  const auto installer = folders[0] / "Marlowbay 晴川-0.3.0-installer";
+  EXPECT_EQ(lines_of(*started_with),
+            (Strings{installer.string(), "/P", "/UPDATE", "/R", "/ARGS", "a b", "", "--flag=x"}));
   EXPECT_TRUE(fs::exists(installer));  // the installer's files stay
 }
 
 TEST_F(Install, AWindowsInstallerPackageIsHandedToMsiexecFromPath) {
-  GTEST_FLAG_SET(death_test_style, "fast");
   const auto bin = parent_.path() / "bin";
   fs::create_directory(bin);
   const auto record = parent_.path() / "started-with";
   testing::write_file(bin / "msiexec.exe", recording_installer(record));
   fs::permissions(bin / "msiexec.exe", fs::perms::owner_all);
-  ScopedEnv path("PATH", bin.string());
-  ScopedEnv systemroot("SYSTEMROOT", std::nullopt);
-  EXPECT_EXIT(install_package(request("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 package"), [](std::string) { std::_Exit(3); }),
-              ::testing::ExitedWithCode(0), "clean-up before exit");
+  auto done = run_probe("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 package", {"a b", "", "--flag=x"},
+                        {{"PATH", bin.string()}, {"SYSTEMROOT", std::nullopt}});
+  ASSERT_FALSE(done.timed_out);
+  EXPECT_EQ(done.status.code, 0) << done.err;
   const auto started_with = wait_for_file(record);
   ASSERT_TRUE(started_with);
   const auto arguments = lines_of(*started_with);
@@ -166,16 +145,26 @@ TEST_F(Install, AWindowsInstallerPackageIsHandedToMsiexecFromPath) {
 TEST_F(Install, AnInstallerThatCannotStartGivesTheSystemTextAndIsRemovedAfterTheCleanUp) {
   EXPECT_EQ(failure_of(request("MZ\x90\x00 a Windows program")), "Exec format error (os error 8)");
   EXPECT_EQ(cleanups_, 1);
-  const auto folder = update_folder();
-  EXPECT_TRUE(fs::is_empty(folder));
+  auto folders = update_folders();
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_TRUE(fs::is_empty(folders[0]));
+
+  // A ZIP package's installer is not removed.
+  EXPECT_EQ(failure_of(request(make_zip({{"setup.exe", "MZ"}, {"data.bin", "data"}}))),
+            "Exec format error (os error 8)");
+  EXPECT_EQ(cleanups_, 2);
 
   // A Windows Installer package without msiexec.exe anywhere.
   ScopedEnv path("PATH", "/nonexistent");
   ScopedEnv systemroot("SYSTEMROOT", std::nullopt);
-  fs::remove(folder);
   EXPECT_EQ(failure_of(request("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")), "No such file or directory (os error 2)");
-  EXPECT_EQ(cleanups_, 2);
-  EXPECT_TRUE(fs::is_empty(update_folder()));
+  EXPECT_EQ(cleanups_, 3);
+
+  std::vector<std::size_t> entries;
+  for (const auto& folder : update_folders())
+    entries.push_back(static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator())));
+  std::ranges::sort(entries);
+  EXPECT_EQ(entries, (std::vector<std::size_t>{0, 0, 2}));
 }
 
 TEST_F(Install, FailuresBeforeTheCleanUpWriteNothingOrLeaveTheExtractedFiles) {
@@ -186,11 +175,28 @@ TEST_F(Install, FailuresBeforeTheCleanUpWriteNothingOrLeaveTheExtractedFiles) {
   missing_parent.parent_folder = parent_.path() / "missing";
   EXPECT_EQ(failure_of(std::move(missing_parent)), "No such file or directory (os error 2)");
 
-  // An empty archive's end record: a ZIP package with nothing to start.
-  EXPECT_EQ(failure_of(request(std::string("PK\x05\x06", 4) + std::string(18, '\0'))),
+  EXPECT_EQ(failure_of(request(make_zip({{"bin/", ""}, {"bin/setup.exe", "MZ"}}))),
             "binary for the current target not found in the archive");
   EXPECT_EQ(cleanups_, 0);
-  EXPECT_TRUE(fs::is_empty(update_folder()));
+  const auto folders = update_folders();
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_EQ(testing::read_file(folders[0] / "bin/setup.exe"), "MZ");
+}
+
+TEST_F(Install, InstallationsThatOverlapHandOverOneAfterTheOther) {
+  // Each fails to start its installer, so each lets the next one go on.
+  std::vector<std::shared_ptr<std::promise<std::string>>> texts;
+  for (int i = 0; i < 4; ++i) {
+    auto text = std::make_shared<std::promise<std::string>>();
+    texts.push_back(text);
+    install_package(request("MZ"), [text](std::string reason) { text->set_value(std::move(reason)); });
+  }
+  for (auto& text : texts) {
+    auto answer = text->get_future();
+    ASSERT_EQ(answer.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(answer.get(), "Exec format error (os error 8)");
+  }
+  EXPECT_EQ(update_folders().size(), 4u);
 }
 
 }  // namespace

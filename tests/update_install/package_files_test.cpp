@@ -2,7 +2,6 @@
 // installer file, and a ZIP archive extracted and searched for its installer.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <regex>
@@ -14,9 +13,13 @@
 #include "platform/update_component/zip_package.hpp"
 #include "tests/shell/scratch_folder.hpp"
 #include "tests/update_install/minisign_fixture.hpp"
+#include "tests/update_install/zip_fixture.hpp"
 
 namespace zek::update_component {
 namespace {
+
+using testing::make_zip;
+using testing::ZipEntry;
 
 namespace fs = std::filesystem;
 using shell::testing::ScratchFolder;
@@ -134,40 +137,6 @@ TEST(NewFile, IsCreatedExclusivelyWithMode0700AndNeverThroughALink) {
   EXPECT_FALSE(fs::exists(target));
   EXPECT_EQ(write_new_file(folder.path() / "missing" / "file", bytes_of("x")).error(),
             "No such file or directory (os error 2)");
-}
-
-// A ZIP archive made with libzip, entries stored uncompressed: names with "/" at the end are
-// folders; a target makes the entry a symbolic link.
-struct ZipEntry {
-  std::string name;
-  std::string content;
-  std::string link_target;
-};
-
-std::string make_zip(const std::vector<ZipEntry>& entries) {
-  // libzip writes no file for an archive without entries; this is its end record alone.
-  if (entries.empty()) return std::string("PK\x05\x06", 4) + std::string(18, '\0');
-  ScratchFolder scratch;
-  const auto path = scratch.path() / "package.zip";
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (!archive) throw std::runtime_error("zip_open failed");
-  for (const auto& entry : entries) {
-    zip_int64_t index;
-    if (entry.name.ends_with('/')) {
-      index = zip_dir_add(archive, entry.name.c_str(), ZIP_FL_ENC_UTF_8);
-    } else {
-      const std::string& data = entry.link_target.empty() ? entry.content : entry.link_target;
-      zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
-      index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
-      if (index >= 0) zip_set_file_compression(archive, index, ZIP_CM_STORE, 0);
-      if (!entry.link_target.empty())
-        zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16);
-    }
-    if (index < 0) throw std::runtime_error(std::string("zip: ") + zip_strerror(archive));
-  }
-  if (zip_close(archive) != 0) throw std::runtime_error("zip_close failed");
-  return testing::read_file(path);
 }
 
 TEST(ZipPackage, IsExtractedWholeAndOffersTheFirstTopLevelExeOrMsiInByteOrder) {
