@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/runtime/serial_queue.hpp"
+#include "platform/update_component/byte_span.hpp"
 #include "platform/update_component/installer_parameters.hpp"
 #include "platform/update_component/installer_program.hpp"
 #include "platform/update_component/new_file.hpp"
@@ -33,13 +34,13 @@ struct PlacedInstaller {
 std::expected<PlacedInstaller, std::string> place(const InstallRequest& request, PackageKind kind,
                                                   const std::filesystem::path& folder) {
   if (kind == PackageKind::Zip) {
-    if (auto extracted = extract_zip(request.package, folder); !extracted) return std::unexpected(extracted.error());
+    if (auto extracted = extract_zip(byte_span(request.package), folder); !extracted) return std::unexpected(extracted.error());
     auto found = find_installer(folder);
     if (!found) return std::unexpected(std::move(found.error()));
     return PlacedInstaller{std::move(found->path), found->kind};
   }
   auto path = folder / (request.product_name + "-" + request.version + std::string(installer_file_suffix(kind)));
-  if (auto written = write_new_file(path, request.package); !written) return std::unexpected(written.error());
+  if (auto written = write_new_file(path, byte_span(request.package)); !written) return std::unexpected(written.error());
   return PlacedInstaller{std::move(path),
                          kind == PackageKind::WindowsInstaller ? InstallerKind::WindowsInstaller
                                                                : InstallerKind::Executable,
@@ -67,14 +68,14 @@ std::string hand_over(const InstallRequest& request, const PlacedInstaller& inst
 }  // namespace
 
 void install_package(InstallRequest request, std::move_only_function<void(std::string)> failed) {
-  const auto kind = package_kind(request.package);
+  const auto kind = package_kind(byte_span(request.package));
   if (!kind) return failed("invalid updater binary format");
   auto folder = create_update_folder(request.parent_folder.empty() ? temporary_folder() : request.parent_folder,
                                      request.product_name, request.version);
   if (!folder) return failed(std::move(folder.error()));
   auto installer = place(request, *kind, *folder);
   if (!installer) return failed(std::move(installer.error()));
-  std::vector<std::uint8_t>().swap(request.package);
+  std::string().swap(request.package);
 
   installations().push([request = std::move(request), installer = std::move(*installer),
                         failed = std::move(failed)]([[maybe_unused]] runtime::SerialQueue::Turn turn) mutable {

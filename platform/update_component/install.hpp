@@ -2,7 +2,6 @@
 // Installing a verified release package: written into a private folder, then handed over to its
 // installer, which ends this process.
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,7 +14,7 @@ namespace zek::update_component {
 struct InstallRequest {
   std::string product_name;
   std::string version;
-  std::vector<std::uint8_t> package;  // verified; released once it is on disk
+  std::string package;  // its bytes, verified; released once they are on disk
   UpdateInstallMode mode = UpdateInstallMode::Passive;
   std::vector<std::string> installer_args;
   std::vector<std::string> program_arguments;  // handed on so that the installer can start us again

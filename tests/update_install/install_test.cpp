@@ -31,8 +31,6 @@ std::string recording_installer(const fs::path& record) {
          ".part' '" + record.string() + "'\n";
 }
 
-std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
-
 Strings lines_of(const std::string& text) {
   Strings out;
   std::size_t start = 0;
@@ -58,7 +56,7 @@ class Install : public ::testing::Test {
     InstallRequest made;
     made.product_name = "Marlowbay 晴川";
     made.version = "0.3.0";
-    made.package = bytes(package);
+    made.package = std::string(package);
     made.program_arguments = {"a b", "", "--flag=x"};
     made.cleanup_before_exit = [this] { ++cleanups_; };
     made.parent_folder = parent_.path();

@@ -7,6 +7,7 @@
 #include <regex>
 #include <set>
 
+#include "platform/update_component/byte_span.hpp"
 #include "platform/update_component/new_file.hpp"
 #include "platform/update_component/package_kind.hpp"
 #include "platform/update_component/update_folder.hpp"
@@ -24,10 +25,6 @@ using testing::ZipEntry;
 namespace fs = std::filesystem;
 using shell::testing::ScratchFolder;
 using shell::testing::ScopedEnv;
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 unsigned mode_of(const fs::path& path) {
   struct stat status {};
@@ -67,7 +64,7 @@ TEST(PackageKind, IsToldByTheFirstBytes) {
       {"mz"sv, std::nullopt},
       {"a signed text file\n"sv, std::nullopt},
   };
-  for (const auto& [bytes, kind] : cases) EXPECT_EQ(package_kind(bytes_of(bytes)), kind) << testing::base64(bytes);
+  for (const auto& [bytes, kind] : cases) EXPECT_EQ(package_kind(byte_span(bytes)), kind) << testing::base64(bytes);
   EXPECT_EQ(installer_file_suffix(PackageKind::SetupProgram), "-installer.exe");
   EXPECT_EQ(installer_file_suffix(PackageKind::WindowsInstaller), "-installer.msi");
   EXPECT_EQ(installer_file_suffix(PackageKind::NativeExecutable), "-installer");
@@ -124,18 +121,18 @@ TEST(UpdateFolder, TheTemporaryFolderIsTmpdirOrTmp) {
 TEST(NewFile, IsCreatedExclusivelyWithMode0700AndNeverThroughALink) {
   ScratchFolder folder;
   const auto path = folder.path() / "P-1.0.0-installer";
-  ASSERT_TRUE(write_new_file(path, bytes_of("#!/bin/sh\n")));
+  ASSERT_TRUE(write_new_file(path, byte_span("#!/bin/sh\n")));
   EXPECT_EQ(testing::read_file(path), "#!/bin/sh\n");
   EXPECT_EQ(mode_of(path), 0700u);
 
-  EXPECT_EQ(write_new_file(path, bytes_of("again")).error(), "File exists (os error 17)");
+  EXPECT_EQ(write_new_file(path, byte_span("again")).error(), "File exists (os error 17)");
   EXPECT_EQ(testing::read_file(path), "#!/bin/sh\n");
 
   const auto target = folder.path() / "target";
   fs::create_symlink(target, folder.path() / "link");
-  EXPECT_EQ(write_new_file(folder.path() / "link", bytes_of("x")).error(), "File exists (os error 17)");
+  EXPECT_EQ(write_new_file(folder.path() / "link", byte_span("x")).error(), "File exists (os error 17)");
   EXPECT_FALSE(fs::exists(target));
-  EXPECT_EQ(write_new_file(folder.path() / "missing" / "file", bytes_of("x")).error(),
+  EXPECT_EQ(write_new_file(folder.path() / "missing" / "file", byte_span("x")).error(),
             "No such file or directory (os error 2)");
 }
 
@@ -151,8 +148,8 @@ TEST(ZipPackage, IsExtractedWholeAndOffersTheFirstTopLevelExeOrMsiInByteOrder) {
       {"tools/deep/helper.dll", "dll"},
       {"晴川.exe", "MZ"},
   });
-  ASSERT_EQ(package_kind(bytes_of(archive)), PackageKind::Zip);
-  ASSERT_TRUE(extract_zip(bytes_of(archive), folder.path()));
+  ASSERT_EQ(package_kind(byte_span(archive)), PackageKind::Zip);
+  ASSERT_TRUE(extract_zip(byte_span(archive), folder.path()));
   EXPECT_EQ(listing(folder.path()), (std::vector<std::string>{"Setup.exe", "readme.txt", "setup.msi", "tools/",
                                                               "tools/deep/", "tools/deep/helper.dll", "x.exe/",
                                                               "x.exe/inner.exe", "晴川.exe"}));
@@ -180,7 +177,7 @@ TEST(ZipPackage, WithoutATopLevelExeOrMsiNothingIsFoundAndTheFilesStay) {
   };
   for (const auto& entries : archives) {
     ScratchFolder folder;
-    ASSERT_TRUE(extract_zip(bytes_of(make_zip(entries)), folder.path()));
+    ASSERT_TRUE(extract_zip(byte_span(make_zip(entries)), folder.path()));
     EXPECT_EQ(find_installer(folder.path()).error(), "binary for the current target not found in the archive");
     EXPECT_EQ(listing(folder.path()).size(), entries.size());
   }
@@ -199,21 +196,21 @@ TEST(ZipPackage, EntriesThatWouldLeaveTheFolderRefuseTheWholeArchiveBeforeAnythi
     ScratchFolder outer;
     const auto folder = outer.path() / "inner";
     fs::create_directory(folder);
-    EXPECT_EQ(extract_zip(bytes_of(make_zip(entries)), folder).error(), text);
+    EXPECT_EQ(extract_zip(byte_span(make_zip(entries)), folder).error(), text);
     EXPECT_EQ(listing(outer.path()), std::vector<std::string>{"inner/"}) << text;
   }
 }
 
 TEST(ZipPackage, ADamagedArchiveGivesTheReadersText) {
   ScratchFolder folder;
-  EXPECT_EQ(extract_zip(bytes_of("PK\x03\x04 not really an archive"), folder.path()).error().substr(0, 21),
+  EXPECT_EQ(extract_zip(byte_span("PK\x03\x04 not really an archive"), folder.path()).error().substr(0, 21),
             "invalid Zip archive: ");
   // Damaged data in an entry: what came before it stays.
   auto archive = make_zip({{"a.txt", "first"}, {"b.txt", std::string(4000, 'b')}});
   const auto at = archive.find(std::string(16, 'b'));
   ASSERT_NE(at, std::string::npos);
   archive[at + 5] = 'c';
-  auto extracted = extract_zip(bytes_of(archive), folder.path());
+  auto extracted = extract_zip(byte_span(archive), folder.path());
   ASSERT_FALSE(extracted);
   EXPECT_EQ(extracted.error().substr(0, 21), "invalid Zip archive: ") << extracted.error();
   EXPECT_EQ(testing::read_file(folder.path() / "a.txt"), "first");

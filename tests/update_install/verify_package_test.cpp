@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/update_component/base64.hpp"
+#include "platform/update_component/byte_span.hpp"
 #include "platform/update_component/verify_package.hpp"
 #include "tests/shell/scratch_folder.hpp"
 #include "tests/update_install/minisign_fixture.hpp"
@@ -64,8 +65,7 @@ const Keys& keys() {
 class VerifyPackage : public ::testing::Test {
  protected:
   static std::string verified(std::string_view pubkey, std::string_view signature, std::string_view package) {
-    auto result = verify_package(
-        pubkey, signature, std::span(reinterpret_cast<const std::uint8_t*>(package.data()), package.size()));
+    auto result = verify_package(pubkey, signature, byte_span(package));
     return result ? "verified" : result.error();
   }
   static std::string sign(std::string_view package, SignatureForm form = SignatureForm::Prehashed) {
