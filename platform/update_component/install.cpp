@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <optional>
 
 #include "platform/runtime/serial_queue.hpp"
 #include "platform/update_component/byte_span.hpp"
@@ -34,17 +33,18 @@ struct PlacedInstaller {
 std::expected<PlacedInstaller, std::string> place(const InstallRequest& request, PackageKind kind,
                                                   const std::filesystem::path& folder) {
   if (kind == PackageKind::Zip) {
-    if (auto extracted = extract_zip(byte_span(request.package), folder); !extracted) return std::unexpected(extracted.error());
+    if (auto extracted = extract_zip(byte_span(request.package), folder); !extracted)
+      return std::unexpected(extracted.error());
     auto found = find_installer(folder);
     if (!found) return std::unexpected(std::move(found.error()));
     return PlacedInstaller{std::move(found->path), found->kind};
   }
   auto path = folder / (request.product_name + "-" + request.version + std::string(installer_file_suffix(kind)));
-  if (auto written = write_new_file(path, byte_span(request.package)); !written) return std::unexpected(written.error());
-  return PlacedInstaller{std::move(path),
-                         kind == PackageKind::WindowsInstaller ? InstallerKind::WindowsInstaller
-                                                               : InstallerKind::Executable,
-                         true};
+  if (auto written = write_new_file(path, byte_span(request.package)); !written)
+    return std::unexpected(written.error());
+  return PlacedInstaller{
+      std::move(path),
+      kind == PackageKind::WindowsInstaller ? InstallerKind::WindowsInstaller : InstallerKind::Executable, true};
 }
 
 // The clean-up before exit, then the installer; gives the reason it did not start.

@@ -20,9 +20,12 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
 
 std::string_view mode_flag(InstallerKind kind, UpdateInstallMode mode) {
   switch (mode) {
-    case UpdateInstallMode::Passive: return kind == InstallerKind::Executable ? "/P" : "/passive";
-    case UpdateInstallMode::Quiet: return kind == InstallerKind::Executable ? "/S" : "/quiet";
-    case UpdateInstallMode::BasicUi: return kind == InstallerKind::Executable ? "" : "/qb+";
+    case UpdateInstallMode::Passive:
+      return kind == InstallerKind::Executable ? "/P" : "/passive";
+    case UpdateInstallMode::Quiet:
+      return kind == InstallerKind::Executable ? "/S" : "/quiet";
+    case UpdateInstallMode::BasicUi:
+      return kind == InstallerKind::Executable ? "" : "/qb+";
   }
   return "";
 }
@@ -95,13 +98,11 @@ std::string quote_launch_argument(std::string_view argument) {
 }
 
 std::string windows_command_line(const InstallerInputs& inputs) {
-  return join(parameters(inputs, quote_windows_argument,
-                         [](std::string_view path) { return "\"" + std::string(path) + "\""; }),
-              " ");
+  return join(
+      parameters(inputs, quote_windows_argument, [](std::string_view path) { return "\"" + std::string(path) + "\""; }),
+      " ");
 }
 
-std::vector<std::string> installer_arguments(const InstallerInputs& inputs) {
-  return parameters(inputs, as_is, as_is);
-}
+std::vector<std::string> installer_arguments(const InstallerInputs& inputs) { return parameters(inputs, as_is, as_is); }
 
 }  // namespace zek::update_component

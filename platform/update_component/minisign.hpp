@@ -22,7 +22,7 @@ struct MinisignSignature {
   std::array<std::uint8_t, 2> algorithm{};  // "Ed": the data itself is signed; "ED": its BLAKE2b-512
   KeyId key_id{};
   std::array<std::uint8_t, 64> signature{};
-  std::string trusted_comment;  // the third line after "trusted comment: "
+  std::string trusted_comment;                      // the third line after "trusted comment: "
   std::array<std::uint8_t, 64> global_signature{};  // over signature and trusted comment
 };
 

@@ -1,10 +1,9 @@
-#include "platform/update_component/minisign.hpp"
-
 #include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "platform/update_component/base64.hpp"
+#include "platform/update_component/minisign.hpp"
 
 namespace zek::update_component {
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/update_component/minisign.hpp"
-
 #include <sodium.h>
 
 #include <stdexcept>
 #include <vector>
+
+#include "platform/update_component/minisign.hpp"
 
 namespace zek::update_component {
 namespace {

@@ -39,7 +39,8 @@ std::expected<void, int> NewFile::close() {
   return {};
 }
 
-std::expected<void, std::string> write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+std::expected<void, std::string> write_new_file(const std::filesystem::path& path,
+                                                std::span<const std::uint8_t> bytes) {
   auto file = NewFile::create(path);
   if (!file) return std::unexpected(errno_text(file.error()));
   auto written = file->write(bytes);

@@ -21,16 +21,20 @@ std::optional<PackageKind> package_kind(std::span<const std::uint8_t> package) {
     if (starts_with(package, zip)) return PackageKind::Zip;
   if (starts_with(package, "MZ")) return PackageKind::SetupProgram;
   if (starts_with(package, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv)) return PackageKind::WindowsInstaller;
-  if (starts_with(package, "\x7F" "ELF"sv) || starts_with(package, "#!")) return PackageKind::NativeExecutable;
+  if (starts_with(package, "\177ELF"sv) || starts_with(package, "#!")) return PackageKind::NativeExecutable;
   return std::nullopt;
 }
 
 std::string_view installer_file_suffix(PackageKind kind) {
   switch (kind) {
-    case PackageKind::SetupProgram: return "-installer.exe";
-    case PackageKind::WindowsInstaller: return "-installer.msi";
-    case PackageKind::NativeExecutable: return "-installer";
-    case PackageKind::Zip: break;
+    case PackageKind::SetupProgram:
+      return "-installer.exe";
+    case PackageKind::WindowsInstaller:
+      return "-installer.msi";
+    case PackageKind::NativeExecutable:
+      return "-installer";
+    case PackageKind::Zip:
+      break;
   }
   throw std::logic_error("a ZIP package is extracted, not written as one installer file");
 }

@@ -34,10 +34,9 @@ std::string random_name_suffix() {
   return suffix;
 }
 
-std::expected<std::filesystem::path, std::string> create_update_folder(const std::filesystem::path& parent,
-                                                                        std::string_view product_name,
-                                                                        std::string_view version,
-                                                                        const std::function<std::string()>& draw_suffix) {
+std::expected<std::filesystem::path, std::string> create_update_folder(
+    const std::filesystem::path& parent, std::string_view product_name, std::string_view version,
+    const std::function<std::string()>& draw_suffix) {
   const std::string stem = std::string(product_name) + "-" + std::string(version) + "-updater-";
   for (;;) {
     std::filesystem::path folder = parent / (stem + draw_suffix());

@@ -106,8 +106,7 @@ std::expected<void, std::string> extract_zip(std::span<const std::uint8_t> bytes
 
   for (std::size_t index = 0; index < names.size(); ++index) {
     const std::filesystem::path target = folder / names[index];
-    auto extracted = names[index].ends_with('/') ? make_folders(target)
-                                                 : extract_file(archive.get(), index, target);
+    auto extracted = names[index].ends_with('/') ? make_folders(target) : extract_file(archive.get(), index, target);
     if (!extracted) return extracted;
   }
   return {};
@@ -118,7 +117,8 @@ std::expected<FoundInstaller, std::string> find_installer(const std::filesystem:
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const auto extension = entry.path().extension();
-    if ((extension == ".exe" || extension == ".msi") && entry.symlink_status(error).type() == std::filesystem::file_type::regular)
+    if ((extension == ".exe" || extension == ".msi") &&
+        entry.symlink_status(error).type() == std::filesystem::file_type::regular)
       candidates.push_back(entry.path().filename().string());
   }
   if (error) return std::unexpected(io_error(error.value()));

@@ -17,7 +17,8 @@ namespace zek::update_component {
 // writes every entry below the folder (directories and files with mode 0700). Errors: "invalid
 // Zip archive: ", "unsupported Zip archive: " or "i/o error: " with the reason. Files written
 // before a failure stay.
-std::expected<void, std::string> extract_zip(std::span<const std::uint8_t> archive, const std::filesystem::path& folder);
+std::expected<void, std::string> extract_zip(std::span<const std::uint8_t> archive,
+                                             const std::filesystem::path& folder);
 
 struct FoundInstaller {
   std::filesystem::path path;

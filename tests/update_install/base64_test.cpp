@@ -1,7 +1,7 @@
 // The base64 decoder and its error texts.
-#include <gtest/gtest.h>
-
 #include "platform/update_component/base64.hpp"
+
+#include <gtest/gtest.h>
 
 namespace zek::update_component {
 namespace {

@@ -1,5 +1,7 @@
 // Installing a package: whole installations that end the process (the probe program) or fail
 // and go on, and one at a time handing over.
+#include "platform/update_component/install.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,9 +11,8 @@
 #include <regex>
 #include <thread>
 
-#include "platform/update_component/install.hpp"
-#include "tests/support/process.hpp"
 #include "tests/shell/scratch_folder.hpp"
+#include "tests/support/process.hpp"
 #include "tests/update_install/minisign_fixture.hpp"
 #include "tests/update_install/zip_fixture.hpp"
 
@@ -106,8 +107,8 @@ TEST_F(Install, AnInstallerFromABarePackageGetsTheParametersAndTheProgramsArgume
 
   const auto folders = update_folders();
   ASSERT_EQ(folders.size(), 1u);
-  EXPECT_TRUE(std::regex_match(folders[0].filename().string(),
-                               std::regex("Marlowbay 晴川-0\\.3\\.0-updater-[A-Za-z0-9]{6}")))
+  EXPECT_TRUE(
+      std::regex_match(folders[0].filename().string(), std::regex("Marlowbay 晴川-0\\.3\\.0-updater-[A-Za-z0-9]{6}")))
       << folders[0];
   struct stat status {};
   ASSERT_EQ(stat(folders[0].c_str(), &status), 0);
@@ -160,7 +161,8 @@ TEST_F(Install, AnInstallerThatCannotStartGivesTheSystemTextAndIsRemovedAfterThe
 
   std::vector<std::size_t> entries;
   for (const auto& folder : update_folders())
-    entries.push_back(static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator())));
+    entries.push_back(
+        static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator())));
   std::ranges::sort(entries);
   EXPECT_EQ(entries, (std::vector<std::size_t>{0, 0, 2}));
 }

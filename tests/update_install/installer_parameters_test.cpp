@@ -1,11 +1,12 @@
 // The installer's parameters for both kinds of installer: the Windows command line with its
 // quoting rules, and the separate arguments that this platform starts an installer with.
+#include "platform/update_component/installer_parameters.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <vector>
 
-#include "platform/update_component/installer_parameters.hpp"
 #include "platform/update_component/installer_program.hpp"
 #include "tests/shell/scratch_folder.hpp"
 #include "tests/update_install/minisign_fixture.hpp"
@@ -89,7 +90,8 @@ TEST(InstallerParameters, TheFixedParametersOfBothKindsInEveryInstallMode) {
   msi.installer_args = installer_args;
   msi.mode = UpdateInstallMode::Quiet;
   EXPECT_EQ(windows_command_line(msi), R"(/i "C:\Temp\P 1\P-1.0.0-installer.msi" /quiet /promptrestart "/D=C:\x y" )"
-                                       "AUTOLAUNCHAPP=True " + launch);
+                                       "AUTOLAUNCHAPP=True " +
+                                           launch);
   msi.mode = UpdateInstallMode::BasicUi;
   EXPECT_EQ(installer_arguments(msi).at(2), "/qb+");
 }

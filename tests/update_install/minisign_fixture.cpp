@@ -19,8 +19,7 @@ void run_minisign(const std::vector<std::string>& arguments) {
   std::vector<std::string> argv{ZEK_MINISIGN};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   auto done = run(argv, {}, 60s);
-  if (done.timed_out || done.status.code != 0)
-    throw std::runtime_error("minisign failed: " + done.out + done.err);
+  if (done.timed_out || done.status.code != 0) throw std::runtime_error("minisign failed: " + done.out + done.err);
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ using testing::make_zip;
 using testing::ZipEntry;
 
 namespace fs = std::filesystem;
-using shell::testing::ScratchFolder;
 using shell::testing::ScopedEnv;
+using shell::testing::ScratchFolder;
 
 unsigned mode_of(const fs::path& path) {
   struct stat status {};
@@ -51,7 +51,7 @@ TEST(PackageKind, IsToldByTheFirstBytes) {
       {"MZ"sv, PackageKind::SetupProgram},
       {"MZ\x90\x00"sv, PackageKind::SetupProgram},
       {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv, PackageKind::WindowsInstaller},
-      {"\x7F" "ELF\x02\x01"sv, PackageKind::NativeExecutable},
+      {"\177ELF\x02\x01"sv, PackageKind::NativeExecutable},
       {"#!/bin/sh\n"sv, PackageKind::NativeExecutable},
       {"#!"sv, PackageKind::NativeExecutable},
       {""sv, std::nullopt},
@@ -59,7 +59,7 @@ TEST(PackageKind, IsToldByTheFirstBytes) {
       {"PK\x03"sv, std::nullopt},
       {"PK00PK\x05\x06"sv, std::nullopt},
       {"\xD0\xCF\x11\xE0\xA1\xB1\x1A"sv, std::nullopt},
-      {"\x7F" "EL"sv, std::nullopt},
+      {"\177EL"sv, std::nullopt},
       {"# !"sv, std::nullopt},
       {"mz"sv, std::nullopt},
       {"a signed text file\n"sv, std::nullopt},
@@ -75,7 +75,8 @@ TEST(UpdateFolder, IsNamedFromProductVersionAndSixRandomCharactersWithMode0700) 
   auto folder = create_update_folder(parent.path(), "Marlowbay 晴川", "0.3.0");
   ASSERT_TRUE(folder) << folder.error();
   EXPECT_EQ(folder->parent_path(), parent.path());
-  EXPECT_TRUE(std::regex_match(folder->filename().string(), std::regex("Marlowbay 晴川-0\\.3\\.0-updater-[A-Za-z0-9]{6}")))
+  EXPECT_TRUE(
+      std::regex_match(folder->filename().string(), std::regex("Marlowbay 晴川-0\\.3\\.0-updater-[A-Za-z0-9]{6}")))
       << *folder;
   EXPECT_TRUE(fs::is_directory(*folder));
   EXPECT_EQ(mode_of(*folder), 0700u);
@@ -150,9 +151,9 @@ TEST(ZipPackage, IsExtractedWholeAndOffersTheFirstTopLevelExeOrMsiInByteOrder) {
   });
   ASSERT_EQ(package_kind(byte_span(archive)), PackageKind::Zip);
   ASSERT_TRUE(extract_zip(byte_span(archive), folder.path()));
-  EXPECT_EQ(listing(folder.path()), (std::vector<std::string>{"Setup.exe", "readme.txt", "setup.msi", "tools/",
-                                                              "tools/deep/", "tools/deep/helper.dll", "x.exe/",
-                                                              "x.exe/inner.exe", "晴川.exe"}));
+  EXPECT_EQ(listing(folder.path()),
+            (std::vector<std::string>{"Setup.exe", "readme.txt", "setup.msi", "tools/", "tools/deep/",
+                                      "tools/deep/helper.dll", "x.exe/", "x.exe/inner.exe", "晴川.exe"}));
   EXPECT_EQ(testing::read_file(folder.path() / "tools/deep/helper.dll"), "dll");
   EXPECT_EQ(mode_of(folder.path() / "Setup.exe"), 0700u);
 
@@ -185,8 +186,10 @@ TEST(ZipPackage, WithoutATopLevelExeOrMsiNothingIsFoundAndTheFilesStay) {
 
 TEST(ZipPackage, EntriesThatWouldLeaveTheFolderRefuseTheWholeArchiveBeforeAnythingIsWritten) {
   const std::pair<std::vector<ZipEntry>, std::string> cases[] = {
-      {{{"setup.exe", "MZ"}, {"../escaped.exe", "MZ"}}, "invalid Zip archive: entry path leaves the folder: ../escaped.exe"},
-      {{{"setup.exe", "MZ"}, {"a/../../escaped", "x"}}, "invalid Zip archive: entry path leaves the folder: a/../../escaped"},
+      {{{"setup.exe", "MZ"}, {"../escaped.exe", "MZ"}},
+       "invalid Zip archive: entry path leaves the folder: ../escaped.exe"},
+      {{{"setup.exe", "MZ"}, {"a/../../escaped", "x"}},
+       "invalid Zip archive: entry path leaves the folder: a/../../escaped"},
       {{{"setup.exe", "MZ"}, {"a/..", "x"}}, "invalid Zip archive: entry path leaves the folder: a/.."},
       {{{"setup.exe", "MZ"}, {"/tmp/escaped", "x"}}, "invalid Zip archive: entry path is absolute: /tmp/escaped"},
       {{{"setup.exe", "MZ"}, {"link", "", "/etc"}, {"link/passwd", "x"}},

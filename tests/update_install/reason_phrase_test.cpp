@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/update_component/reason_phrase.hpp"
+
+#include <gtest/gtest.h>
 
 namespace zek::update_component {
 namespace {

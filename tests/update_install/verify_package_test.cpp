@@ -1,11 +1,12 @@
 // Verification of release packages with keys and signatures made by the real minisign tool.
+#include "platform/update_component/verify_package.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/update_component/base64.hpp"
 #include "platform/update_component/byte_span.hpp"
-#include "platform/update_component/verify_package.hpp"
 #include "tests/shell/scratch_folder.hpp"
 #include "tests/update_install/minisign_fixture.hpp"
 
