@@ -3,7 +3,9 @@
 // reader, the reader's descriptions of values for type errors, string escaping, and the
 // shortest decimal form of a double.
 
+#include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +28,13 @@ struct Document {
 
 // Reads exactly one JSON value by RFC 8259: no comments, no trailing commas, no byte-order mark;
 // only JSON white space may surround the value. A member given twice keeps its later value.
+// With max_depth, arrays and objects nested deeper than that are refused while reading: copying
+// and writing a value recurses once per level, so text from a peer must not choose the depth.
 // The error is the reader's message.
-std::expected<Document, std::string> parse_document(std::string_view text);
-std::expected<Value, std::string> parse_strict(std::string_view text);
+std::expected<Document, std::string> parse_document(std::string_view text,
+                                                    std::optional<std::size_t> max_depth = std::nullopt);
+std::expected<Value, std::string> parse_strict(std::string_view text,
+                                               std::optional<std::size_t> max_depth = std::nullopt);
 
 // How a type error names the value it found: "integer `5`", "floating point `1.5`",
 // "string \"true\"", "boolean `true`", "null", "sequence", "map".

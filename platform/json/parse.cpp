@@ -8,11 +8,11 @@ namespace {
 // Builds the value like nlohmann's own DOM parser, but also records the top-level member names.
 class RecordingSax : public nlohmann::detail::json_sax_dom_parser<Value> {
  public:
-  RecordingSax(Value& root, std::vector<std::string>& keys)
-      : json_sax_dom_parser(root, /*allow_exceptions=*/false), keys_(keys) {}
+  RecordingSax(Value& root, std::vector<std::string>& keys, std::optional<std::size_t> max_depth)
+      : json_sax_dom_parser(root, /*allow_exceptions=*/false), keys_(keys), max_depth_(max_depth) {}
 
   bool start_object(std::size_t elements) {
-    ++depth_;
+    if (!enter()) return false;
     return json_sax_dom_parser::start_object(elements);
   }
   bool end_object() {
@@ -20,7 +20,7 @@ class RecordingSax : public nlohmann::detail::json_sax_dom_parser<Value> {
     return json_sax_dom_parser::end_object();
   }
   bool start_array(std::size_t elements) {
-    ++depth_;
+    if (!enter()) return false;
     return json_sax_dom_parser::start_array(elements);
   }
   bool end_array() {
@@ -41,8 +41,16 @@ class RecordingSax : public nlohmann::detail::json_sax_dom_parser<Value> {
   const std::string& message() const { return message_; }
 
  private:
+  bool enter() {
+    ++depth_;
+    if (!max_depth_ || depth_ <= *max_depth_) return true;
+    message_ = "JSON nested deeper than " + std::to_string(*max_depth_) + " levels";
+    return false;
+  }
+
   std::vector<std::string>& keys_;
-  int depth_ = 0;
+  std::optional<std::size_t> max_depth_;
+  std::size_t depth_ = 0;
   std::string message_;
 };
 
@@ -56,7 +64,7 @@ std::string without_exception_tag(std::string message) {
 
 }  // namespace
 
-std::expected<Document, std::string> parse_document(std::string_view text) {
+std::expected<Document, std::string> parse_document(std::string_view text, std::optional<std::size_t> max_depth) {
   // nlohmann skips a UTF-8 byte-order mark silently; RFC 8259 text must not start with one.
   if (text.starts_with("\xEF\xBB\xBF")) return std::unexpected("byte-order mark before the JSON value");
   // nlohmann's lexer takes a NUL byte for the end of input and would accept what follows it;
@@ -65,7 +73,7 @@ std::expected<Document, std::string> parse_document(std::string_view text) {
     return std::unexpected("invalid character NUL at byte " + std::to_string(nul));
 
   Document document;
-  RecordingSax sax(document.value, document.top_level_keys);
+  RecordingSax sax(document.value, document.top_level_keys, max_depth);
   bool ok = Value::sax_parse(text.begin(), text.end(), &sax, nlohmann::detail::input_format_t::json,
                              /*strict=*/true, /*ignore_comments=*/false);
   if (!ok) {
@@ -75,8 +83,8 @@ std::expected<Document, std::string> parse_document(std::string_view text) {
   return document;
 }
 
-std::expected<Value, std::string> parse_strict(std::string_view text) {
-  auto document = parse_document(text);
+std::expected<Value, std::string> parse_strict(std::string_view text, std::optional<std::size_t> max_depth) {
+  auto document = parse_document(text, max_depth);
   if (!document) return std::unexpected(std::move(document.error()));
   return std::move(document->value);
 }

@@ -51,24 +51,19 @@ struct Job {
   std::shared_ptr<JoinHandle::State> state;
 };
 
-// The report is written with one call so that reports of several workers never interleave.
+// The report is written with one call so that reports of several threads never interleave.
 void report_failure(const std::source_location& where, const std::string& message) {
-  std::string report = "thread '" + t_worker_name + "' panicked at " + where.file_name() + ":" +
+  const std::string thread_name = t_worker_name.empty() ? "<unnamed>" : t_worker_name;
+  std::string report = "thread '" + thread_name + "' panicked at " + where.file_name() + ":" +
                        std::to_string(where.line()) + ":\n" + message + "\n";
   ssize_t ignored = ::write(STDERR_FILENO, report.data(), report.size());
   (void)ignored;
 }
 
 void run_job(Job& job) {
-  try {
-    job.task();
-  } catch (const std::exception& failure) {
-    report_failure(job.where, failure.what());
-  } catch (...) {
-    report_failure(job.where, "unknown exception");
-  }
-  // The task's captures are released before anyone waiting on the handle goes on.
-  job.task = nullptr;
+  run_guarded(std::move(job.task), job.where);
+  // The task's captures are released (with the body above) before anyone waiting on the handle
+  // goes on.
   job.state->finish();
 }
 
@@ -116,6 +111,16 @@ Pool& pool() {
 }
 
 }  // namespace
+
+void run_guarded(std::move_only_function<void()> body, const std::source_location& where) {
+  try {
+    body();
+  } catch (const std::exception& failure) {
+    report_failure(where, failure.what());
+  } catch (...) {
+    report_failure(where, "unknown exception");
+  }
+}
 
 JoinHandle spawn(std::move_only_function<void()> task, std::source_location where) {
   auto state = std::make_shared<JoinHandle::State>();

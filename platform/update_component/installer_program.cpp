@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "platform/update_component/errno_text.hpp"
+#include "platform/os_error/os_error.hpp"
 #include "platform/update_component/utf8_check.hpp"
 
 namespace zek::update_component {
@@ -20,7 +20,7 @@ std::expected<std::string, std::string> windows_installer_program(const char* sy
     std::string candidate = std::string(folder) + "/msiexec.exe";
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
   }
-  return std::unexpected(errno_text(ENOENT));
+  return std::unexpected(os_error::text(ENOENT));
 }
 
 }  // namespace zek::update_component

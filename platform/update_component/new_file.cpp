@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/update_component/errno_text.hpp"
+#include "platform/os_error/os_error.hpp"
 
 namespace zek::update_component {
 
@@ -42,12 +42,12 @@ std::expected<void, int> NewFile::close() {
 std::expected<void, std::string> write_new_file(const std::filesystem::path& path,
                                                 std::span<const std::uint8_t> bytes) {
   auto file = NewFile::create(path);
-  if (!file) return std::unexpected(errno_text(file.error()));
+  if (!file) return std::unexpected(os_error::text(file.error()));
   auto written = file->write(bytes);
   if (written) written = file->close();
   if (!written) {
     ::unlink(path.c_str());
-    return std::unexpected(errno_text(written.error()));
+    return std::unexpected(os_error::text(written.error()));
   }
   return {};
 }

@@ -1,54 +1,16 @@
 #include "platform/update_component/settings.hpp"
 
-#include <functional>
-#include <span>
 #include <string_view>
+
+#include "platform/update_component/fields.hpp"
 
 namespace zek::update_component {
 namespace {
-
-using Failure = std::optional<std::string>;  // the error text, or nothing when the value read
-
-std::string invalid_type(const json::Value& value, std::string_view expected) {
-  return "invalid type: " + json::describe(value) + ", expected " + std::string(expected);
-}
-
-// One member of an object as the reader knows it: its key, its alias (empty for none) and how
-// its value is taken into the record.
-struct Field {
-  std::string_view key;
-  std::string_view alias;
-  std::function<Failure(const json::Value&)> read;
-};
-
-// Takes the members of `object` in their order, each known one at most once; members that no
-// field names are skipped. `present` tells afterwards which fields were given.
-Failure read_fields(const json::Value& object, std::span<const Field> fields, std::vector<bool>& present) {
-  present.assign(fields.size(), false);
-  for (const auto& [name, value] : object.items()) {
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (name != fields[i].key && (fields[i].alias.empty() || name != fields[i].alias)) continue;
-      if (present[i]) return "duplicate field `" + std::string(fields[i].key) + "`";
-      present[i] = true;
-      if (auto failure = fields[i].read(value)) return failure;
-      break;
-    }
-  }
-  return std::nullopt;
-}
 
 auto boolean_into(bool& target) {
   return [&target](const json::Value& value) -> Failure {
     if (!value.is_boolean()) return invalid_type(value, "a boolean");
     target = value.get<bool>();
-    return std::nullopt;
-  };
-}
-
-auto string_into(std::string& target) {
-  return [&target](const json::Value& value) -> Failure {
-    if (!value.is_string()) return invalid_type(value, "a string");
-    target = value.get<std::string>();
     return std::nullopt;
   };
 }
@@ -68,9 +30,8 @@ auto urls_into(std::vector<url::Url>& target) {
   return [&target](const json::Value& value) -> Failure {
     if (!value.is_array()) return invalid_type(value, "a sequence");
     for (const auto& element : value) {
-      if (!element.is_string()) return invalid_type(element, "a string representing an URL");
-      auto parsed = url::parse(element.get_ref<const std::string&>());
-      if (!parsed) return "invalid value: " + json::describe(element) + ", expected " + parsed.error();
+      auto parsed = read_url(element);
+      if (!parsed) return parsed.error();
       target.push_back(std::move(*parsed));
     }
     return std::nullopt;

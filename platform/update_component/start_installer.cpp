@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/update_component/errno_text.hpp"
+#include "platform/os_error/os_error.hpp"
 
 extern char** environ;
 
@@ -18,7 +18,7 @@ std::string start_installer_or_exit(const std::string& program, std::span<const 
   argv.push_back(nullptr);
   pid_t child = 0;
   const int failure = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (failure != 0) return errno_text(failure);
+  if (failure != 0) return os_error::text(failure);
   std::fflush(stdout);
   std::fflush(stderr);
   // At once: no destructors or exit handlers of this process race the tasks that still run.

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "platform/update_component/errno_text.hpp"
+#include "platform/os_error/os_error.hpp"
 
 namespace zek::update_component {
 
@@ -26,7 +26,7 @@ std::string random_name_suffix() {
     ssize_t got = getrandom(bytes, sizeof bytes, 0);
     if (got < 0) {
       if (errno == EINTR) continue;
-      throw std::runtime_error("the kernel's random source failed: " + errno_text(errno));
+      throw std::runtime_error("the kernel's random source failed: " + os_error::text(errno));
     }
     for (ssize_t i = 0; i < got && suffix.size() < 6; ++i)
       if (bytes[i] < kUnbiasedLimit) suffix += kAlphabet[bytes[i] % kAlphabet.size()];
@@ -41,7 +41,7 @@ std::expected<std::filesystem::path, std::string> create_update_folder(
   for (;;) {
     std::filesystem::path folder = parent / (stem + draw_suffix());
     if (mkdir(folder.c_str(), 0700) == 0) return folder;
-    if (errno != EEXIST) return std::unexpected(errno_text(errno));
+    if (errno != EEXIST) return std::unexpected(os_error::text(errno));
   }
 }
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/update_component/errno_text.hpp"
+#include "platform/os_error/os_error.hpp"
 #include "platform/update_component/new_file.hpp"
 
 namespace zek::update_component {
@@ -36,7 +36,7 @@ std::string reader_text(zip_error_t* error) {
   }
 }
 
-std::string io_error(int code) { return "i/o error: " + errno_text(code); }
+std::string io_error(int code) { return "i/o error: " + os_error::text(code); }
 
 // Why an entry may not be extracted, or nothing.
 std::optional<std::string> refusal(zip_t* archive, zip_uint64_t index, std::string_view name) {

@@ -1,6 +1,8 @@
 // Code point classes of the Infra Standard and the URL Standard.
 #pragma once
 
+#include <string_view>
+
 namespace zek::url {
 
 // https://infra.spec.whatwg.org/#ascii-code-point and the classes after it
@@ -15,6 +17,20 @@ constexpr bool is_ascii_hex_digit(char32_t c) {
   return is_ascii_digit(c) || (c >= U'A' && c <= U'F') || (c >= U'a' && c <= U'f');
 }
 constexpr char32_t to_ascii_lower(char32_t c) { return is_ascii_upper_alpha(c) ? c + 0x20 : c; }
+
+// https://infra.spec.whatwg.org/#ascii-string, of code points or of their UTF-8 bytes
+constexpr bool is_ascii_string(std::u32string_view text) {
+  for (char32_t c : text) {
+    if (c > 0x7F) return false;
+  }
+  return true;
+}
+constexpr bool is_ascii_string(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c > 0x7F) return false;
+  }
+  return true;
+}
 
 // https://infra.spec.whatwg.org/#c0-control-or-space
 constexpr bool is_c0_control_or_space(char32_t c) { return c <= 0x20; }

@@ -7,8 +7,9 @@
 
 namespace zek::url {
 
-// Takes the domain as the host parser decoded it, with beStrict false. Fails with
+// Takes the domain as the host parser has percent-decoded it, still as UTF-8 bytes (which
+// need not be well-formed), with beStrict false. Fails with
 // parse_error::invalid_international_domain_name or parse_error::invalid_domain_character.
-std::expected<std::string, std::string_view> domain_to_ascii(std::u32string domain);
+std::expected<std::string, std::string_view> domain_to_ascii(std::string_view domain);
 
 }  // namespace zek::url

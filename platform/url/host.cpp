@@ -4,7 +4,6 @@
 #include "platform/url/domain_to_ascii.hpp"
 #include "platform/url/parse_error.hpp"
 #include "platform/url/percent_encoding.hpp"
-#include "platform/url/utf8.hpp"
 
 namespace zek::url {
 
@@ -12,11 +11,10 @@ namespace {
 
 // https://url.spec.whatwg.org/#concept-opaque-host-parser
 std::expected<Host, std::string_view> parse_opaque_host(std::string_view input) {
-  const std::u32string code_points = utf8_decode_without_bom(input);
-
   // 1. If input contains a forbidden host code point, host-invalid-code-point validation
   // error, return failure.
-  for (char32_t c : code_points) {
+  // NOTE: the forbidden host code points are ASCII, so looking at bytes is enough.
+  for (unsigned char c : input) {
     if (is_forbidden_host_code_point(c)) {
       return std::unexpected(parse_error::invalid_domain_character);
     }
@@ -25,9 +23,7 @@ std::expected<Host, std::string_view> parse_opaque_host(std::string_view input) 
   // 4. Return the result of running UTF-8 percent-encode on input using the C0 control
   // percent-encode set.
   std::string output;
-  for (char32_t c : code_points) {
-    append_utf8_percent_encoded(output, c, PercentEncodeSet::c0_control);
-  }
+  append_percent_encoded(output, input, PercentEncodeSet::c0_control);
   return Host{std::move(output)};
 }
 
@@ -55,11 +51,16 @@ std::expected<Host, std::string_view> parse_host(std::string_view input, HostKin
 
   // 4. Let domain be the result of running UTF-8 decode without BOM on the percent-decoding
   // of input.
-  std::u32string domain = utf8_decode_without_bom(percent_decode(input));
+  // NOTE: domain to ASCII decodes, and only text that is not ASCII needs it.
+  std::string decoded;
+  if (input.find('%') != std::string_view::npos) {
+    decoded = percent_decode(input);
+    input = decoded;
+  }
 
   // 5. Let asciiDomain be the result of running domain to ASCII with domain and false.
   // 6. If asciiDomain is failure, then return failure.
-  auto ascii_domain = domain_to_ascii(std::move(domain));
+  auto ascii_domain = domain_to_ascii(input);
   if (!ascii_domain) return std::unexpected(ascii_domain.error());
 
   // 7. If asciiDomain ends in a number, then return the result of IPv4 parsing asciiDomain.
@@ -74,14 +75,14 @@ std::expected<Host, std::string_view> parse_host(std::string_view input, HostKin
 }
 
 // https://url.spec.whatwg.org/#concept-host-serializer
-std::string serialize_host(const Host& host) {
+std::string serialize_host(Host&& host) {
   // 1. If host is an IPv4 address, return the result of running the IPv4 serializer on host.
   if (const auto* ipv4 = std::get_if<Ipv4Address>(&host)) return serialize_ipv4(*ipv4);
   // 2. Otherwise, if host is an IPv6 address, return U+005B ([), followed by the result of
   // running the IPv6 serializer on host, followed by U+005D (]).
   if (const auto* ipv6 = std::get_if<Ipv6Address>(&host)) return "[" + serialize_ipv6(*ipv6) + "]";
   // 3. Otherwise, host is a domain, opaque host, or empty host, return host.
-  return std::get<std::string>(host);
+  return std::move(std::get<std::string>(host));
 }
 
 }  // namespace zek::url

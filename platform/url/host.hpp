@@ -18,9 +18,9 @@ using Host = std::variant<std::string, Ipv4Address, Ipv6Address>;
 // The host parser's isOpaque: hosts of non-special URLs are opaque.
 enum class HostKind { domain, opaque };
 
-// Takes the host text as UTF-8, fails with one of the parse_error texts.
+// Takes the host text as well-formed UTF-8, fails with one of the parse_error texts.
 std::expected<Host, std::string_view> parse_host(std::string_view input, HostKind kind);
 
-std::string serialize_host(const Host& host);
+std::string serialize_host(Host&& host);
 
 }  // namespace zek::url

@@ -1,7 +1,7 @@
 #include "platform/url/ipv4.hpp"
 
+#include <array>
 #include <optional>
-#include <vector>
 
 #include "platform/url/code_points.hpp"
 #include "platform/url/parse_error.hpp"
@@ -13,19 +13,11 @@ namespace {
 // Every number above 2^32 fails the same checks, so values are held saturated just above it.
 constexpr std::uint64_t saturated = (std::uint64_t{1} << 32) + 1;
 
+// The last item of strictly splitting input on U+002E (.),
 // https://infra.spec.whatwg.org/#strictly-split
-std::vector<std::string_view> split_on_dots(std::string_view input) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t dot = input.find('.', start);
-    if (dot == std::string_view::npos) {
-      parts.push_back(input.substr(start));
-      return parts;
-    }
-    parts.push_back(input.substr(start, dot - start));
-    start = dot + 1;
-  }
+std::string_view last_part(std::string_view input) {
+  const std::size_t dot = input.rfind('.');
+  return dot == std::string_view::npos ? input : input.substr(dot + 1);
 }
 
 // https://url.spec.whatwg.org/#ipv4-number-parser, step 7's radix-R digits
@@ -81,18 +73,14 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
 // https://url.spec.whatwg.org/#ends-in-a-number-checker
 bool ends_in_a_number(std::string_view input) {
   // 1. Let parts be the result of strictly splitting input on U+002E (.).
-  std::vector<std::string_view> parts = split_on_dots(input);
-
-  // 2. If the last item in parts is the empty string, then:
-  if (parts.back().empty()) {
-    // 1. If parts's size is 1, then return false.
-    if (parts.size() == 1) return false;
-    // 2. Remove the last item from parts.
-    parts.pop_back();
-  }
+  // 2. If the last item in parts is the empty string, then: if parts's size is 1, then
+  // return false; remove the last item from parts.
+  // NOTE: the parts are not split up front; the last one is all that is read.
+  if (input.empty()) return false;
+  if (input.ends_with('.')) input.remove_suffix(1);
 
   // 3. Let last be the last item in parts.
-  const std::string_view last = parts.back();
+  const std::string_view last = last_part(input);
 
   // 4. If last is non-empty and contains only ASCII digits, then return true.
   bool only_digits = !last.empty();
@@ -108,45 +96,45 @@ bool ends_in_a_number(std::string_view input) {
 
 // https://url.spec.whatwg.org/#concept-ipv4-parser
 std::expected<Ipv4Address, std::string_view> parse_ipv4(std::string_view input) {
-  // 1. Let parts be the result of strictly splitting input on U+002E (.).
-  std::vector<std::string_view> parts = split_on_dots(input);
+  const auto failure = std::unexpected(parse_error::invalid_ipv4_address);
 
+  // 1. Let parts be the result of strictly splitting input on U+002E (.).
   // 2. If the last item in parts is the empty string, then: IPv4-empty-part validation
   // error; if parts's size is greater than 1, then remove the last item from parts.
-  if (parts.back().empty() && parts.size() > 1) parts.pop_back();
+  if (input.ends_with('.')) input.remove_suffix(1);
 
   // 3. If parts's size is greater than 4, IPv4-too-many-parts validation error, return failure.
-  if (parts.size() > 4) return std::unexpected(parse_error::invalid_ipv4_address);
-
   // 4. Let numbers be an empty list.
-  std::vector<std::uint64_t> numbers;
-
   // 5. For each part of parts: parse it as an IPv4 number; failure is
   // IPv4-non-numeric-part, return failure.
-  for (std::string_view part : parts) {
-    const std::optional<std::uint64_t> number = parse_ipv4_number(part);
-    if (!number) return std::unexpected(parse_error::invalid_ipv4_address);
-    numbers.push_back(*number);
+  std::array<std::uint64_t, 4> numbers{};
+  std::size_t count = 0;
+  for (std::size_t start = 0;;) {
+    const std::size_t dot = input.find('.', start);
+    if (count == numbers.size()) return failure;
+    const std::optional<std::uint64_t> number = parse_ipv4_number(input.substr(start, dot - start));
+    if (!number) return failure;
+    numbers[count++] = *number;
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
   }
 
   // 7. If any but the last item in numbers is greater than 255, then return failure.
-  for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
-    if (numbers[i] > 255) return std::unexpected(parse_error::invalid_ipv4_address);
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    if (numbers[i] > 255) return failure;
   }
 
   // 8. If the last item in numbers is greater than or equal to 256^(5 − numbers's size),
   // then return failure.
-  const std::uint64_t limit = std::uint64_t{1} << (8 * (5 - numbers.size()));
-  if (numbers.back() >= limit) return std::unexpected(parse_error::invalid_ipv4_address);
+  const std::uint64_t limit = std::uint64_t{1} << (8 * (5 - count));
+  if (numbers[count - 1] >= limit) return failure;
 
   // 9. Let ipv4 be the last item in numbers.
-  std::uint64_t ipv4 = numbers.back();
+  std::uint64_t ipv4 = numbers[count - 1];
 
-  // 10. Remove the last item from numbers.
-  numbers.pop_back();
-
-  // 11.-12. Add each remaining number n times 256^(3 − counter).
-  for (std::size_t counter = 0; counter < numbers.size(); ++counter) {
+  // 10.-12. Remove the last item from numbers; add each remaining number n times
+  // 256^(3 − counter).
+  for (std::size_t counter = 0; counter + 1 < count; ++counter) {
     ipv4 += numbers[counter] << (8 * (3 - counter));
   }
 
@@ -157,13 +145,17 @@ std::expected<Ipv4Address, std::string_view> parse_ipv4(std::string_view input) 
 // https://url.spec.whatwg.org/#concept-ipv4-serializer
 std::string serialize_ipv4(Ipv4Address address) {
   // 1.-3. Prepend each of the four bytes, lowest first, joined by U+002E (.).
-  std::string output;
+  char output[15];
+  std::size_t length = 0;
   for (int shift = 24; shift >= 0; shift -= 8) {
-    output += std::to_string((address >> shift) & 0xFF);
-    if (shift != 0) output.push_back('.');
+    const unsigned n = (address >> shift) & 0xFF;
+    if (n >= 100) output[length++] = static_cast<char>('0' + n / 100);
+    if (n >= 10) output[length++] = static_cast<char>('0' + n / 10 % 10);
+    output[length++] = static_cast<char>('0' + n % 10);
+    if (shift != 0) output[length++] = '.';
   }
   // 4. Return output.
-  return output;
+  return std::string(output, length);
 }
 
 }  // namespace zek::url

@@ -8,9 +8,9 @@
 
 namespace zek::url {
 
-// Runs with no url and no state override; input is UTF-8. Fails with one of the
-// parse_error texts.
-std::expected<UrlRecord, std::string_view> basic_url_parse(std::string_view input,
-                                                           const UrlRecord* base);
+// Runs with no state override; input is UTF-8, url a new URL that the parser fills in (it is
+// the standard's result, not its url argument). Fails with one of the parse_error texts.
+std::expected<void, std::string_view> basic_url_parse(std::string_view input,
+                                                      const UrlRecord* base, UrlRecord& url);
 
 }  // namespace zek::url

@@ -1,7 +1,9 @@
 #include "platform/url/percent_encoding.hpp"
 
+#include <array>
+#include <cstdint>
+
 #include "platform/url/code_points.hpp"
-#include "platform/url/utf8.hpp"
 
 namespace zek::url {
 
@@ -9,17 +11,12 @@ namespace {
 
 constexpr char upper_hex[] = "0123456789ABCDEF";
 
-// https://url.spec.whatwg.org/#percent-encode
-void append_percent_encoded_byte(std::string& out, unsigned char byte) {
-  out.push_back('%');
-  out.push_back(upper_hex[byte >> 4]);
-  out.push_back(upper_hex[byte & 0x0F]);
+constexpr std::uint8_t bit(PercentEncodeSet set) {
+  return static_cast<std::uint8_t>(1U << static_cast<unsigned>(set));
 }
 
-}  // namespace
-
 // https://url.spec.whatwg.org/#c0-control-percent-encode-set and the sets after it
-bool in_percent_encode_set(char32_t c, PercentEncodeSet set) {
+constexpr bool in_set(unsigned c, PercentEncodeSet set) {
   // https://url.spec.whatwg.org/#c0-control-percent-encode-set
   if (c <= 0x1F || c > 0x7E) return true;
   switch (set) {
@@ -27,53 +24,57 @@ bool in_percent_encode_set(char32_t c, PercentEncodeSet set) {
       return false;
     // https://url.spec.whatwg.org/#fragment-percent-encode-set
     case PercentEncodeSet::fragment:
-      return c == U' ' || c == U'"' || c == U'<' || c == U'>' || c == U'`';
+      return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
     // https://url.spec.whatwg.org/#special-query-percent-encode-set
     case PercentEncodeSet::special_query:
-      if (c == U'\'') return true;
+      if (c == '\'') return true;
       [[fallthrough]];
     // https://url.spec.whatwg.org/#query-percent-encode-set
     case PercentEncodeSet::query:
-      return c == U' ' || c == U'"' || c == U'#' || c == U'<' || c == U'>';
+      return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
     // https://url.spec.whatwg.org/#userinfo-percent-encode-set
     case PercentEncodeSet::userinfo:
-      if (c == U'/' || c == U':' || c == U';' || c == U'=' || c == U'@' ||
-          (c >= U'[' && c <= U'^') || c == U'|')
+      if (c == '/' || c == ':' || c == ';' || c == '=' || c == '@' || (c >= '[' && c <= '^') ||
+          c == '|')
         return true;
       [[fallthrough]];
     // https://url.spec.whatwg.org/#path-percent-encode-set
     case PercentEncodeSet::path:
-      return in_percent_encode_set(c, PercentEncodeSet::query) || c == U'?' || c == U'^' ||
-             c == U'`' || c == U'{' || c == U'}';
+      return in_set(c, PercentEncodeSet::query) || c == '?' || c == '^' || c == '`' ||
+             c == '{' || c == '}';
   }
   return false;
 }
 
-// https://url.spec.whatwg.org/#utf-8-percent-encode
-void append_utf8_percent_encoded(std::string& out, char32_t c, PercentEncodeSet set) {
-  if (!in_percent_encode_set(c, set)) {
-    out.push_back(static_cast<char>(c));
-    return;
-  }
-  std::string bytes;
-  append_utf8(bytes, c);
-  for (unsigned char byte : bytes) append_percent_encoded_byte(out, byte);
-}
-
-// https://url.spec.whatwg.org/#string-percent-encode-after-encoding
-std::string percent_encode_after_encoding(std::string_view utf8, PercentEncodeSet set) {
-  std::string out;
-  out.reserve(utf8.size());
-  // NOTE: the encoding is always UTF-8, so every byte of a non-ASCII code point is above
-  // U+007E and lands in each set; looking at bytes alone therefore gives the same result.
-  for (unsigned char byte : utf8) {
-    if (in_percent_encode_set(byte, set)) {
-      append_percent_encoded_byte(out, byte);
-    } else {
-      out.push_back(static_cast<char>(byte));
+// For each byte, one bit per set that holds it.
+constexpr std::array<std::uint8_t, 256> set_bits = [] {
+  std::array<std::uint8_t, 256> bits{};
+  for (unsigned c = 0; c < 256; ++c) {
+    for (auto set : {PercentEncodeSet::c0_control, PercentEncodeSet::fragment,
+                     PercentEncodeSet::query, PercentEncodeSet::special_query,
+                     PercentEncodeSet::path, PercentEncodeSet::userinfo}) {
+      if (in_set(c, set)) bits[c] |= bit(set);
     }
   }
-  return out;
+  return bits;
+}();
+
+}  // namespace
+
+// https://url.spec.whatwg.org/#string-utf-8-percent-encode
+void append_percent_encoded(std::string& out, std::string_view text, PercentEncodeSet set) {
+  const std::uint8_t mask = bit(set);
+  std::size_t kept = 0;  // start of the bytes not yet appended, which need no encoding
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((set_bits[byte] & mask) == 0) continue;
+    out.append(text, kept, i - kept);
+    // https://url.spec.whatwg.org/#percent-encode
+    const char encoded[] = {'%', upper_hex[byte >> 4], upper_hex[byte & 0x0F]};
+    out.append(encoded, sizeof encoded);
+    kept = i + 1;
+  }
+  out.append(text, kept, text.size() - kept);
 }
 
 // https://url.spec.whatwg.org/#percent-decode

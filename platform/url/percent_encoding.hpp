@@ -11,15 +11,13 @@ namespace zek::url {
 // query < path < userinfo).
 enum class PercentEncodeSet { c0_control, fragment, query, special_query, path, userinfo };
 
-bool in_percent_encode_set(char32_t c, PercentEncodeSet set);
+// Appends text (well-formed UTF-8) with the code points in set UTF-8 percent-encoded: the
+// standard's "UTF-8 percent-encode" for each code point, which for UTF-8 is the same as its
+// "percent-encode after encoding" with spaces not as plus. Every byte of a non-ASCII code
+// point is above U+007E and so in each set, so the bytes are looked at one by one.
+void append_percent_encoded(std::string& out, std::string_view text, PercentEncodeSet set);
 
-// Appends the UTF-8 percent-encoding of one code point.
-void append_utf8_percent_encoded(std::string& out, char32_t c, PercentEncodeSet set);
-
-// Percent-encodes a UTF-8 text byte by byte (the standard's "percent-encode after
-// encoding" with UTF-8, spaces not as plus).
-std::string percent_encode_after_encoding(std::string_view utf8, PercentEncodeSet set);
-
+// https://url.spec.whatwg.org/#percent-decode
 std::string percent_decode(std::string_view input);
 
 }  // namespace zek::url

@@ -1,41 +1,29 @@
 // Special schemes and their default ports.
-#include <array>
-
 #include "platform/url/url_record.hpp"
 
 namespace zek::url {
 
-namespace {
-
-struct SpecialScheme {
-  std::string_view scheme;
-  std::optional<std::uint16_t> default_port;
-};
-
 // https://url.spec.whatwg.org/#special-scheme
-constexpr std::array<SpecialScheme, 6> special_schemes{{
-    {"ftp", 21},
-    {"file", std::nullopt},
-    {"http", 80},
-    {"https", 443},
-    {"ws", 80},
-    {"wss", 443},
-}};
-
-}  // namespace
-
-// https://url.spec.whatwg.org/#special-scheme
-bool is_special_scheme(std::string_view scheme) {
-  for (const SpecialScheme& special : special_schemes) {
-    if (special.scheme == scheme) return true;
-  }
-  return false;
+SchemeKind scheme_kind(std::string_view scheme) {
+  if (scheme == "http") return SchemeKind::http;
+  if (scheme == "https") return SchemeKind::https;
+  if (scheme == "file") return SchemeKind::file;
+  if (scheme == "ws") return SchemeKind::ws;
+  if (scheme == "wss") return SchemeKind::wss;
+  if (scheme == "ftp") return SchemeKind::ftp;
+  return SchemeKind::not_special;
 }
 
 // https://url.spec.whatwg.org/#default-port
-std::optional<std::uint16_t> default_port(std::string_view scheme) {
-  for (const SpecialScheme& special : special_schemes) {
-    if (special.scheme == scheme) return special.default_port;
+std::optional<std::uint16_t> default_port(SchemeKind kind) {
+  switch (kind) {
+    case SchemeKind::ftp: return 21;
+    case SchemeKind::http: return 80;
+    case SchemeKind::https: return 443;
+    case SchemeKind::ws: return 80;
+    case SchemeKind::wss: return 443;
+    case SchemeKind::file:
+    case SchemeKind::not_special: return std::nullopt;
   }
   return std::nullopt;
 }

@@ -19,11 +19,12 @@ std::string serialize_origin(const UrlRecord& url) {
   // "blob": if url's blob URL entry is non-null ... (there are no blob URL entries here).
   if (url.scheme == "blob") {
     // 2. Let pathURL be the result of parsing the result of URL path serializing url.
-    auto path_url = basic_url_parse(serialize_path(url), nullptr);
+    UrlRecord path_url;
+    const bool parsed = basic_url_parse(url.path, nullptr, path_url).has_value();
     // 3. If pathURL is failure, then return a new opaque origin.
     // 4. If pathURL's scheme is "http" or "https", then return pathURL's origin.
-    if (path_url && (path_url->scheme == "http" || path_url->scheme == "https")) {
-      return serialize_tuple_origin(*path_url);
+    if (parsed && (path_url.scheme == "http" || path_url.scheme == "https")) {
+      return serialize_tuple_origin(path_url);
     }
     // 5. Return a new opaque origin.
     return "null";
@@ -42,9 +43,11 @@ std::string serialize_origin(const UrlRecord& url) {
 }  // namespace
 
 std::expected<Url, std::string> parse(std::string_view input, const Url* base) {
-  auto record = basic_url_parse(input, base != nullptr ? &base->record_ : nullptr);
-  if (!record) return std::unexpected(std::string(record.error()));
-  return Url(std::move(*record));
+  // The record is parsed where the result keeps it, with one return, so nothing is moved.
+  std::expected<Url, std::string> url(std::in_place, Url::Key{});
+  auto parsed = basic_url_parse(input, base != nullptr ? &base->record_ : nullptr, url->record_);
+  if (!parsed) url = std::unexpected(std::string(parsed.error()));
+  return url;
 }
 
 // https://url.spec.whatwg.org/#dom-url-href
@@ -72,7 +75,7 @@ std::string Url::port() const {
 }
 
 // https://url.spec.whatwg.org/#dom-url-pathname
-std::string Url::pathname() const { return serialize_path(record_); }
+std::string Url::pathname() const { return record_.path; }
 
 // https://url.spec.whatwg.org/#dom-url-search
 std::string Url::search() const {

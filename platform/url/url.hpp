@@ -76,9 +76,18 @@ class Url {
   const UrlRecord& record() const { return record_; }
 
  private:
-  explicit Url(UrlRecord record) : record_(std::move(record)) {}
   friend std::expected<Url, std::string> parse(std::string_view input, const Url* base);
 
+  // Only parse can name it, so only parse makes a Url.
+  struct Key {
+    explicit Key() = default;
+  };
+
+ public:
+  // For parse, which fills the record in where its result holds it.
+  explicit Url(Key) {}
+
+ private:
   UrlRecord record_;
 };
 

@@ -5,8 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
-#include <vector>
 
 namespace zek::url {
 
@@ -21,25 +19,32 @@ struct UrlRecord {
   std::optional<std::string> host;
   // Null for no port and for the scheme's default port.
   std::optional<std::uint16_t> port;
-  // Either a list of path segments or an opaque path.
-  std::variant<std::vector<std::string>, std::string> path;
+  // The path as the URL path serializer gives it: an opaque path as it is, a list of path
+  // segments as "/" before each segment (segments never hold "/", so the list is kept
+  // exactly; the empty list is the empty string).
+  std::string path;
+  bool opaque_path = false;
   std::optional<std::string> query;
   std::optional<std::string> fragment;
 
   // https://url.spec.whatwg.org/#url-opaque-path
-  bool has_opaque_path() const { return std::holds_alternative<std::string>(path); }
+  bool has_opaque_path() const { return opaque_path; }
 };
 
+// https://url.spec.whatwg.org/#special-scheme; not_special for every other scheme.
+enum class SchemeKind { not_special, ftp, file, http, https, ws, wss };
+
+SchemeKind scheme_kind(std::string_view scheme);
+
 // https://url.spec.whatwg.org/#special-scheme
-bool is_special_scheme(std::string_view scheme);
+inline bool is_special_scheme(std::string_view scheme) {
+  return scheme_kind(scheme) != SchemeKind::not_special;
+}
 
 // https://url.spec.whatwg.org/#default-port
-std::optional<std::uint16_t> default_port(std::string_view scheme);
+std::optional<std::uint16_t> default_port(SchemeKind kind);
 
 // https://url.spec.whatwg.org/#concept-url-serializer (exclude fragment false)
 std::string serialize_url(const UrlRecord& url);
-
-// https://url.spec.whatwg.org/#url-path-serializer
-std::string serialize_path(const UrlRecord& url);
 
 }  // namespace zek::url

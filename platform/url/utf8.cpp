@@ -5,8 +5,28 @@
 namespace zek::url {
 
 namespace {
+
 constexpr char32_t replacement_character = 0xFFFD;
+
+void append_utf8(std::string& out, char32_t code_point) {
+  if (code_point < 0x80) {
+    out.push_back(static_cast<char>(code_point));
+  } else if (code_point < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else if (code_point < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  }
 }
+
+}  // namespace
 
 // https://encoding.spec.whatwg.org/#utf-8-decode-without-bom
 // The steps are those of the UTF-8 decoder,
@@ -78,22 +98,49 @@ std::u32string utf8_decode_without_bom(std::string_view bytes) {
   return out;
 }
 
-void append_utf8(std::string& out, char32_t code_point) {
-  if (code_point < 0x80) {
-    out.push_back(static_cast<char>(code_point));
-  } else if (code_point < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else if (code_point < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+// https://www.unicode.org/versions/latest/core-spec/chapter-3/#G27506 (well-formed UTF-8
+// byte sequences)
+bool is_well_formed_utf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto byte = static_cast<std::uint8_t>(bytes[i]);
+    if (byte <= 0x7F) {
+      ++i;
+      continue;
+    }
+    int continuation = 0;
+    std::uint8_t lower = 0x80;
+    std::uint8_t upper = 0xBF;
+    if (byte >= 0xC2 && byte <= 0xDF) {
+      continuation = 1;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+      continuation = 2;
+      if (byte == 0xE0) lower = 0xA0;
+      if (byte == 0xED) upper = 0x9F;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+      continuation = 3;
+      if (byte == 0xF0) lower = 0x90;
+      if (byte == 0xF4) upper = 0x8F;
+    } else {
+      return false;
+    }
+    if (bytes.size() - i <= static_cast<std::size_t>(continuation)) return false;
+    for (int k = 1; k <= continuation; ++k) {
+      const auto next = static_cast<std::uint8_t>(bytes[i + k]);
+      if (next < lower || next > upper) return false;
+      lower = 0x80;
+      upper = 0xBF;
+    }
+    i += static_cast<std::size_t>(continuation) + 1;
   }
+  return true;
+}
+
+std::string utf8_encode(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) append_utf8(out, c);
+  return out;
 }
 
 }  // namespace zek::url

@@ -1,7 +1,14 @@
 #include "platform/url/uts46_updates.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
+
+#include "platform/url/code_points.hpp"
+#include "platform/url/icu_uts46.hpp"
+#include "platform/url/punycode.hpp"
+#include "platform/url/utf8.hpp"
 
 namespace zek::url {
 
@@ -17,9 +24,10 @@ struct MappingUpdate {
 
 // Derived by comparing, code point by code point, ICU 72's UTS #46 processing with the
 // IDNA mapping table of Unicode 17.0 for every code point that Unicode 15.0 assigns. Of
-// those, only these differ (and U+1806, which the current table makes valid; ICU refuses
-// it and that cannot be undone from outside). Code points assigned after Unicode 15.0 stay
-// unknown to ICU 72 and are refused.
+// those, only these differ (and U+1806, below). The capital sharp s follows UTS #46
+// revision 31 (Unicode 15.1); the others follow revision 33 (Unicode 16.0), which dropped
+// the exceptions kept for IDNA2003. Code points assigned after Unicode 15.0 stay unknown to
+// ICU 72 and are refused.
 constexpr std::array<MappingUpdate, 18> updates{{
     {0x04C0, 0x04C0, false, 0x04CF - 0x04C0},    // CYRILLIC LETTER PALOCHKA
     {0x10A0, 0x10C5, false, 0x2D00 - 0x10A0},    // GEORGIAN CAPITAL LETTERs AN..HOE
@@ -48,6 +56,53 @@ const MappingUpdate* find_update(char32_t c) {
   return nullptr;
 }
 
+constexpr char32_t todo_soft_hyphen = 0x1806;
+
+// U+00A1 INVERTED EXCLAMATION MARK acts as U+1806 does in every check that ICU makes: both are
+// valid in the current table, map to themselves, are NFC-inert starters, have Bidi_Class ON
+// and Joining_Type U, and are no combining mark.
+constexpr char32_t todo_soft_hyphen_stand_in = 0x00A1;
+
+std::u32string with_stand_in(std::u32string text) {
+  std::ranges::replace(text, todo_soft_hyphen, todo_soft_hyphen_stand_in);
+  return text;
+}
+
+// https://infra.spec.whatwg.org/#strictly-split on U+002E (.)
+template <typename Char>
+std::vector<std::basic_string_view<Char>> split_labels(std::basic_string_view<Char> domain) {
+  std::vector<std::basic_string_view<Char>> labels;
+  for (std::size_t start = 0;;) {
+    const std::size_t dot = domain.find(Char('.'), start);
+    labels.push_back(domain.substr(start, dot - start));
+    if (dot == domain.npos) return labels;
+    start = dot + 1;
+  }
+}
+
+// Steps 1 and 2 of https://www.unicode.org/reports/tr46/#Processing, with U+1806 valid: ICU
+// maps the text between the soft hyphens. U+1806 is NFC-inert, so no mapping or composition
+// reaches across it.
+std::optional<std::u32string> map_with_todo_soft_hyphen(std::u32string_view domain) {
+  std::u32string mapped;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = domain.find(todo_soft_hyphen, start);
+    auto piece = icu_uts46_map(utf8_encode(domain.substr(start, end - start)));
+    if (!piece) return std::nullopt;
+    mapped += utf8_decode_without_bom(*piece);
+    if (end == domain.npos) return mapped;
+    mapped.push_back(todo_soft_hyphen);
+    start = end + 1;
+  }
+}
+
+// A label on its way through to_ascii_with_todo_soft_hyphen.
+struct Label {
+  std::u32string text;
+  // The "xn--" label as given when text is its decoding, which holds U+1806.
+  std::optional<std::string> punycode;
+};
+
 }  // namespace
 
 // https://www.unicode.org/reports/tr46/#IDNA_Mapping_Table, for the entries above
@@ -62,6 +117,81 @@ void apply_uts46_mapping_updates(std::u32string& domain) {
     }
   }
   domain.resize(out);
+}
+
+// UTS #46 revision 31 (Unicode 15.1) added the validity criterion "If not CheckHyphens, the
+// label must not begin with xn--", checked on the Punycode-decoded label. ICU 72 flags such a
+// label only as having hyphens in the 3rd and 4th place, which CheckHyphens false does not
+// raise. A newer ICU makes this unnecessary.
+bool has_label_decoding_to_xn(std::string_view ascii_domain) {
+  for (std::string_view label : split_labels(ascii_domain)) {
+    if (!label.starts_with("xn--")) continue;
+    const auto decoded = punycode_decode(label.substr(4));
+    if (decoded && decoded->starts_with(U"xn--")) return true;
+  }
+  return false;
+}
+
+// UTS #46 revision 33 (Unicode 16.0) made U+1806 MONGOLIAN TODO SOFT HYPHEN valid; ICU 72
+// disallows it, and no option changes that. So the domain is mapped around it, checked by ICU
+// with a stand-in, and converted to ASCII here. A newer ICU makes this unnecessary.
+// https://www.unicode.org/reports/tr46/#ToASCII
+std::optional<std::string> to_ascii_with_todo_soft_hyphen(std::u32string_view domain) {
+  // 1.-2. Map and normalize.
+  const auto mapped = map_with_todo_soft_hyphen(domain);
+  if (!mapped) return std::nullopt;
+
+  // 3. Break into labels. A Punycode label whose decoding holds U+1806 is decoded here, since
+  // ICU would refuse it.
+  std::vector<Label> labels;
+  bool has_todo_soft_hyphen = false;
+  for (std::u32string_view text : split_labels(std::u32string_view(*mapped))) {
+    Label label{std::u32string(text), std::nullopt};
+    if (text.starts_with(U"xn--") && is_ascii_string(text)) {
+      auto decoded = punycode_decode(utf8_encode(text.substr(4)));
+      if (decoded && decoded->find(todo_soft_hyphen) != std::u32string::npos) {
+        label = {std::move(*decoded), utf8_encode(text)};
+      }
+    }
+    has_todo_soft_hyphen |= label.text.find(todo_soft_hyphen) != std::u32string::npos;
+    labels.push_back(std::move(label));
+  }
+  if (!has_todo_soft_hyphen) return std::nullopt;
+
+  // 4. Convert/Validate, by ICU, with the stand-in.
+  std::u32string stand_in_domain;
+  for (const Label& label : labels) {
+    if (&label != &labels.front()) stand_in_domain.push_back(U'.');
+    stand_in_domain += with_stand_in(label.text);
+  }
+  const auto checked = icu_uts46(utf8_encode(stand_in_domain), Uts46Conversion::to_unicode);
+  if (!checked || checked->errors != 0) return std::nullopt;
+  const std::u32string unicode = utf8_decode_without_bom(checked->name);
+  const auto checked_labels = split_labels(std::u32string_view(unicode));
+  if (checked_labels.size() != labels.size()) return std::nullopt;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    // A decoded Punycode label must be valid as it stands: ICU must not have changed it.
+    if (labels[i].punycode && checked_labels[i] != with_stand_in(labels[i].text)) {
+      return std::nullopt;
+    }
+    // The criterion of has_label_decoding_to_xn, for the labels that ICU decoded.
+    if (checked_labels[i].starts_with(U"xn--")) return std::nullopt;
+  }
+
+  // ToASCII: the labels that hold non-ASCII become Punycode.
+  std::string ascii;
+  for (const Label& label : labels) {
+    if (&label != &labels.front()) ascii.push_back('.');
+    if (label.punycode) {
+      ascii += *label.punycode;
+    } else if (is_ascii_string(label.text)) {
+      ascii += utf8_encode(label.text);
+    } else {
+      ascii += "xn--";
+      if (!append_punycode(ascii, label.text)) return std::nullopt;
+    }
+  }
+  return ascii;
 }
 
 }  // namespace zek::url

@@ -23,10 +23,12 @@ namespace {
   _exit(101);
 }
 
-// When the loop is ready: the configured windows, then the setup hook, once.
+// When the loop is ready: the embedded files' set-up, the configured windows, then the setup
+// hook, once.
 gboolean on_event_loop_ready(gpointer data) {
   const auto& app = *static_cast<std::shared_ptr<AppState>*>(data);
   AppHandle handle(app);
+  if (app->context.embedded_files) app->context.embedded_files->set_up(handle);
   for (const auto& description : app->context.config.app.windows) {
     if (!description.create_at_start) continue;
     auto window = WindowBuilder(handle, description.label, AppPath{"index.html"}).build();

@@ -10,8 +10,9 @@ namespace zek::window_shell {
 
 struct FamilyCommand {
   std::string_view name;
-  // False for commands that the core page interface offers no function of their own for
-  // (reached through its general listener helpers, or not at all).
+  // False for commands that get no generated function named after them: the core page interface
+  // reaches them through hand-written functions (the image class, the folder functions, the
+  // listener helpers) or not at all.
   bool wrapped = true;
 };
 
@@ -36,7 +37,9 @@ inline constexpr FamilyCommand app[] = {
 
 inline constexpr FamilyCommand event[] = {{"emit"}, {"emit_to"}, {"listen"}, {"unlisten"}};
 
-inline constexpr FamilyCommand image[] = {{"from_bytes"}, {"from_path"}, {"new"}, {"rgba"}, {"size"}};
+inline constexpr FamilyCommand image[] = {
+    {"from_bytes", false}, {"from_path", false}, {"new", false}, {"rgba", false}, {"size", false},
+};
 
 inline constexpr FamilyCommand menu[] = {
     {"append"},          {"create_default"},
@@ -54,7 +57,7 @@ inline constexpr FamilyCommand menu[] = {
 
 inline constexpr FamilyCommand path[] = {
     {"basename"}, {"dirname"}, {"extname"}, {"is_absolute"},
-    {"join"},     {"normalize"}, {"resolve"}, {"resolve_directory"},
+    {"join"},     {"normalize"}, {"resolve"}, {"resolve_directory", false},
 };
 
 inline constexpr FamilyCommand resources[] = {{"close"}};

@@ -11,10 +11,15 @@
 
 namespace zek::window_shell {
 
+class AppHandle;
+
 // The files built into the program, as the shell serves them; AppContext owns one on the heap.
 class EmbeddedFiles {
  public:
   virtual ~EmbeddedFiles() = default;
+  // Called once with the running application, when the event loop is ready and before any
+  // window exists. A table that needs nothing from the application does nothing.
+  virtual void set_up(const AppHandle&) {}
   // The decoded bytes of the file under an absolute path key ("/index.html"), compared byte for
   // byte; nothing for an unknown key or a stored stream that does not decode.
   virtual std::optional<std::vector<std::uint8_t>> get(std::string_view key) const = 0;

@@ -10,12 +10,9 @@ namespace zek::config {
 namespace {
 
 PackageInfo builtin_package_info() {
-  // The version is fixed at build time; a text that does not parse is a fault of the build.
-  auto version = semver::parse(std::string(AppIdentity::version));
-  if (!version) throw std::logic_error("called `Result::unwrap()` on an `Err` value: " + version.error());
   return PackageInfo{
       .name = std::string(AppIdentity::product_name),
-      .version = std::move(*version),
+      .version = package_version(std::string(AppIdentity::version)),
       .authors = AppIdentity::authors,
       .description = AppIdentity::description,
       .build_name = AppIdentity::build_name,
@@ -23,6 +20,12 @@ PackageInfo builtin_package_info() {
 }
 
 }  // namespace
+
+semver::Version package_version(std::string_view text) {
+  auto version = semver::parse(text);
+  if (!version) throw std::logic_error("called `Result::unwrap()` on an `Err` value: " + version.error());
+  return std::move(*version);
+}
 
 Image DEFAULT_WINDOW_ICON() { return Image{embedded_default_window_icon(), 32, 32}; }
 

@@ -16,6 +16,11 @@ using window_shell::AppContext;
 using window_shell::Image;
 using window_shell::PackageInfo;
 
+// The package version parsed from its text. The version is fixed at build time, so a text that
+// does not parse is a fault of the build: std::logic_error with "called `Result::unwrap()` on an
+// `Err` value: " and the parser's error.
+semver::Version package_version(std::string_view text);
+
 // 32 x 32 pixels from icons/32x32.png.
 Image DEFAULT_WINDOW_ICON();
 

@@ -62,14 +62,17 @@ std::vector<std::pair<std::string_view, std::span<const std::uint8_t>>> Embedded
   return entries;
 }
 
-std::vector<std::string> EmbeddedFileTable::page_hashes(std::string_view) const {
-  // No content-security hash is allowed, for all pages or for any one page.
-  return {};
+std::vector<std::string> EmbeddedFileTable::page_hashes(std::string_view key) const {
+  std::vector<std::string> hashes(all_pages_.begin(), all_pages_.end());
+  auto page = std::find_if(by_page_.begin(), by_page_.end(), [key](const PageHashes& p) { return p.key == key; });
+  if (page != by_page_.end()) hashes.insert(hashes.end(), page->hashes.begin(), page->hashes.end());
+  return hashes;
 }
 
 EmbeddedFileTable builtin_embedded_files() {
   static const EmbeddedFile files[] = {{"/index.html", embedded_index_html_br()}};
-  return EmbeddedFileTable(files);
+  // No content-security hash is allowed, for all pages or for any one page.
+  return EmbeddedFileTable(files, {}, {});
 }
 
 }  // namespace zek::config

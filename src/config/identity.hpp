@@ -16,8 +16,9 @@ struct AppIdentity {
 
 // Build settings (CMake cache variables of the same names with the ZEK_ prefix); defined in
 // build_settings.cpp, which CMake generates.
-extern const std::string_view DEFAULT_SERVER_URL;  // "http://127.100.100.1"
-extern const std::string_view UPDATE_ENDPOINT;     // DEFAULT_SERVER_URL + "/releases/latest.json"
+extern const std::string_view DEFAULT_SERVER_URL;  // "http://" and a bare host: "http://127.100.100.1"
+// DEFAULT_SERVER_URL + "/releases/latest.json", unless ZEK_UPDATE_ENDPOINT names another address.
+extern const std::string_view UPDATE_ENDPOINT;
 extern const std::string_view UPDATE_PUBKEY;       // base64 of a minisign public key file
 extern const std::string_view BUNDLE_TYPE;         // "deb", "rpm", "appimage", "msi", "nsis", "unknown"
 

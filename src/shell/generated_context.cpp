@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/os_error/os_error.hpp"
 #include "src/config/embedded_files.hpp"
-#include "src/shell/os_error.hpp"
 #include "src/shell/stop.hpp"
 
 namespace zek::shell {
@@ -44,7 +44,7 @@ config::AppContext build_generated_context() {
   pthread_attr_setstacksize(&thread.attributes, kContextThreadStack);
   pthread_t id;
   if (int failed = pthread_create(&id, &thread.attributes, build_context, &context))
-    stop("main", "unable to create thread with 8MiB stack: " + os_error_text(failed));
+    stop("main", "unable to create thread with 8MiB stack: " + os_error::text(failed));
   pthread_join(id, nullptr);
   if (!context) stop("main", "the generated context failed during creation");
   return std::move(*context);

@@ -2,6 +2,7 @@
 
 #include "platform/window_shell/app.hpp"
 #include "src/shell/main_window.hpp"
+#include "src/shell/start_page.hpp"
 #include "src/shell/utf8.hpp"
 
 namespace zek::shell {
@@ -14,8 +15,11 @@ std::string navigation_script(const ModeConfig& config) {
 }
 
 // Only a main window that shows nothing but its own web view is navigated; while the panel view is
-// open the configuration is stored and answered, and the window stays where it is.
+// open the configuration is stored and answered, and the window stays where it is. So it does for
+// a javascript: address, which would run inside the settings page, with its command access,
+// instead of leaving it.
 std::expected<void, std::string> navigate_main_window(const window_shell::AppHandle& app, const ModeConfig& config) {
+  if (config.mode == "server" && runs_in_current_page(config.server_url)) return {};
   auto main = app.get_webview(kMainLabel);
   if (!main) return {};
   auto window = app.get_window(main->window_label());

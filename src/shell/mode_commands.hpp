@@ -17,7 +17,8 @@ ModeConfig get_mode();
 
 // Takes "mode" and "serverUrl" (arguments are checked before anything is loaded), stores the new
 // configuration and sends the main window to its page, when the main window holds no other web
-// view. Gives the new configuration or the text the page receives.
+// view and the address is no javascript: address. Gives the new configuration or the text the
+// page receives.
 std::expected<ModeConfig, std::string> set_mode(const window_shell::Call& call);
 
 // The home folder as text, ill-formed UTF-8 shown as U+FFFD.

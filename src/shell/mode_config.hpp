@@ -2,6 +2,7 @@
 // The mode configuration: which pages the main window shows and the page server's address, kept
 // in desktop-mode.json inside the home folder.
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -21,6 +22,11 @@ struct ModeConfig {
 
 inline constexpr std::string_view kModeConfigFileName = "desktop-mode.json";
 
+// Far above any real configuration (which takes under a hundred bytes and one level): a larger or
+// deeper file gives the default configuration, as a damaged one does.
+inline constexpr std::size_t kModeConfigMaxBytes = 64 * 1024;
+inline constexpr std::size_t kMaxModeConfigDepth = 512;
+
 // Mode "server" on the built-in page server address.
 ModeConfig default_mode_config();
 
@@ -33,10 +39,12 @@ std::filesystem::path mode_config_path();
 std::filesystem::path join_path_name(const std::filesystem::path& path, std::string_view name);
 
 // The file's content as a configuration, or nothing when it is not exactly one of the two
-// accepted shapes (an object with "mode" and "serverUrl" once each, or an array of two strings).
+// accepted shapes (an object with "mode" and "serverUrl" once each, or an array of two strings)
+// or nests deeper than kMaxModeConfigDepth.
 std::optional<ModeConfig> parse_mode_config(std::string_view bytes);
 
-// Never fails: anything wrong with the file gives the default configuration, silently.
+// Never fails: anything wrong with the file gives the default configuration, silently, and so
+// does anything but a regular file (a FIFO, a device) or one larger than kModeConfigMaxBytes.
 ModeConfig load_mode_config();
 
 // Creates the home folder with its parents, then replaces the file with the pretty form. The

@@ -7,7 +7,7 @@ namespace zek::shell {
 ModeConfig default_mode_config() { return {"server", std::string(config::DEFAULT_SERVER_URL)}; }
 
 ModeConfig load_mode_config() {
-  auto content = read_whole_file(mode_config_path());
+  auto content = read_regular_file(mode_config_path(), kModeConfigMaxBytes);
   if (!content) return default_mode_config();
   return parse_mode_config(*content).value_or(default_mode_config());
 }

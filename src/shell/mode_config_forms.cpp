@@ -23,10 +23,37 @@ std::optional<ModeConfig> from_array(const json::Value& array) {
   return ModeConfig{array[0].get<std::string>(), array[1].get<std::string>()};
 }
 
+// Counts the nesting of arrays and objects outside strings. Exact for valid JSON; for anything
+// else the reader refuses the text anyway.
+bool nests_deeper_than(std::string_view json, std::size_t bound) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (char c : json) {
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > bound) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<ModeConfig> parse_mode_config(std::string_view bytes) {
   if (!is_valid_utf8(bytes)) return std::nullopt;
+  // Refused before the reader builds the nested values: no real configuration nests this deep.
+  if (nests_deeper_than(bytes, kMaxModeConfigDepth)) return std::nullopt;
   // The reader refuses a byte-order mark, a raw NUL, trailing content, raw control characters in
   // strings, invalid escapes and escapes that leave a lone surrogate.
   auto document = json::parse_document(bytes);

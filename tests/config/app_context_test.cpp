@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "platform/update_component/settings.hpp"
 #include "src/config/identity.hpp"
@@ -19,6 +23,20 @@ class GeneratedAppContext : public ::testing::Test {
   static AppContext* context_;
 };
 AppContext* GeneratedAppContext::context_ = nullptr;
+
+TEST_F(GeneratedAppContext, CarriesTheIdentityValues) {
+  const auto& config = context_->config;
+  EXPECT_EQ(config.product_name, "Marlowbay 晴川");
+  EXPECT_EQ(config.version, "0.2.0");
+  EXPECT_EQ(config.identifier, "cn.dovrel.zek.desktop");
+  EXPECT_FALSE(config.main_binary_name.has_value());
+  EXPECT_FALSE(config.schema.has_value());
+  const auto& package = context_->package_info;
+  EXPECT_EQ(package.name, "Marlowbay 晴川");
+  EXPECT_EQ(package.description, "Marlowbay 晴川桌面端");
+  EXPECT_EQ(package.build_name, "zek-desktop");
+  EXPECT_EQ(package.authors, "");
+}
 
 TEST_F(GeneratedAppContext, KeepsTheProductNameTwiceInSeparateBuffers) {
   ASSERT_TRUE(context_->config.product_name.has_value());
@@ -96,13 +114,58 @@ TEST_F(GeneratedAppContext, ConfiguresAFrontendFolderAndNoWindow) {
   EXPECT_FALSE(config.app.security.extra_response_headers.has_value());
 }
 
-// The packaging list names the project's icon files; each exists.
+TEST_F(GeneratedAppContext, SetsNoDevelopmentAddressTrayIconOrFurtherSwitch) {
+  const auto& config = context_->config;
+  EXPECT_FALSE(config.build.development_url.has_value());
+  EXPECT_FALSE(config.app.tray_icon.has_value());
+  EXPECT_FALSE(config.app.macos_private_api);
+  EXPECT_FALSE(config.app.gtk_application_id);
+}
+
+TEST_F(GeneratedAppContext, KeepsTheSecuritySettingsAtTheirDefaults) {
+  const auto& security = context_->config.app.security;
+  EXPECT_FALSE(security.development_content_security_policy.has_value());
+  EXPECT_TRUE(security.capabilities.empty());
+  ASSERT_TRUE(std::holds_alternative<bool>(security.keep_served_policy));
+  EXPECT_FALSE(std::get<bool>(security.keep_served_policy));
+  ASSERT_TRUE(std::holds_alternative<std::vector<std::filesystem::path>>(security.file_scheme.scope));
+  EXPECT_TRUE(std::get<std::vector<std::filesystem::path>>(security.file_scheme.scope).empty());
+  EXPECT_FALSE(security.file_scheme.enabled);
+  EXPECT_EQ(security.page_pattern, window_shell::PagePattern::Brownfield);
+}
+
+// The packaging list names the project's icon files, in this order; each exists.
 TEST_F(GeneratedAppContext, ListsFiveIconFilesThatExist) {
   const auto& icons = context_->config.packaging.icons;
-  ASSERT_EQ(icons.size(), 5u);
-  EXPECT_EQ(icons.front(), "icons/32x32.png");
-  EXPECT_EQ(icons.back(), "icons/icon.ico");
+  const std::vector<std::filesystem::path> expected{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                                    "icons/icon.icns", "icons/icon.ico"};
+  EXPECT_EQ(icons, expected);
   for (const auto& icon : icons) EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(ZEK_SOURCE_DIR) / icon)) << icon;
+}
+
+TEST_F(GeneratedAppContext, HoldsThePackagingValues) {
+  const auto& packaging = context_->config.packaging;
+  EXPECT_EQ(packaging.macos_minimum_system_version, "10.13");
+  EXPECT_TRUE(packaging.macos_hardened_runtime);
+  EXPECT_EQ(packaging.dmg_window_size.width, 660u);
+  EXPECT_EQ(packaging.dmg_window_size.height, 400u);
+  EXPECT_EQ(packaging.dmg_app_position.x, 180);
+  EXPECT_EQ(packaging.dmg_app_position.y, 170);
+  EXPECT_EQ(packaging.dmg_applications_link_position.x, 480);
+  EXPECT_EQ(packaging.dmg_applications_link_position.y, 170);
+  EXPECT_FALSE(packaging.dmg_window_position.has_value());
+  EXPECT_FALSE(packaging.dmg_background.has_value());
+  EXPECT_EQ(packaging.ios_minimum_system_version, "14.0");
+  EXPECT_EQ(packaging.android_min_sdk_version, 24u);
+  EXPECT_FALSE(packaging.android_version_code.has_value());
+  EXPECT_EQ(packaging.rpm_release, "1");
+  EXPECT_EQ(packaging.rpm_epoch, 0u);
+  EXPECT_EQ(packaging.windows_webview_install, window_shell::WebviewRuntimeInstall::DownloadBootstrapper);
+  EXPECT_TRUE(packaging.windows_webview_install_silent);
+  EXPECT_TRUE(packaging.deb_files.empty());
+  EXPECT_TRUE(packaging.rpm_files.empty());
+  EXPECT_TRUE(packaging.appimage_files.empty());
+  EXPECT_TRUE(packaging.macos_files.empty());
 }
 
 TEST_F(GeneratedAppContext, HoldsOnlyTheUpdaterEntryInThreeMembers) {
@@ -130,6 +193,24 @@ TEST_F(GeneratedAppContext, UpdateSettingsReadWithoutErrorAndNeedTheSwitchForHtt
   auto refused = update_component::read_settings(&strict);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "The configured updater endpoint must use a secure protocol like `https`.");
+}
+
+// A version text that does not parse stops the construction with the parser's error.
+TEST(PackageVersion, ParsesOrFailsWithTheUnwrapMessage) {
+  EXPECT_EQ(package_version("0.2.0"), (semver::Version{0, 2, 0, {}, {}}));
+  const std::pair<const char*, const char*> failures[] = {
+      {"0.2", "unexpected end of input while parsing minor version number"},
+      {"", "empty string, expected a semver version"},
+      {"v0.2.0", "unexpected character 'v' while parsing major version number"},
+  };
+  for (const auto& [text, parser_error] : failures) {
+    try {
+      package_version(text);
+      ADD_FAILURE() << '"' << text << "\" parsed";
+    } catch (const std::logic_error& failure) {
+      EXPECT_EQ(failure.what(), "called `Result::unwrap()` on an `Err` value: " + std::string(parser_error)) << text;
+    }
+  }
 }
 
 TEST(BuildSettings, NameAKnownBundleType) {

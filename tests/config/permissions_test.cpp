@@ -3,6 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/link_opener/commands.hpp"
 #include "platform/update_component/commands.hpp"
@@ -20,25 +28,122 @@ class PermissionTables : public ::testing::Test {
 };
 PagePermissionTables* PermissionTables::tables_ = nullptr;
 
-// Every family's commands, from the lists that the page wrappers use too.
-std::vector<std::pair<std::string, std::vector<std::string>>> family_commands() {
-  std::vector<std::pair<std::string, std::vector<std::string>>> families{{"core", {}}};
-  for (const auto& family : window_shell::kCommandFamilies) {
-    std::vector<std::string> names;
-    for (const auto& command : family.commands) names.emplace_back(command.name);
-    families.emplace_back(std::string(family.key), std::move(names));
-  }
-  families.emplace_back(std::string(link_opener::kFamilyKey),
-                        std::vector<std::string>(std::begin(link_opener::kCommands), std::end(link_opener::kCommands)));
-  families.emplace_back(
-      std::string(update_component::kFamilyKey),
-      std::vector<std::string>(std::begin(update_component::kCommands), std::end(update_component::kCommands)));
-  return families;
+// The expected tables, written out from the permission model: each family's commands in byte
+// order, its default set in stored order, and the permissions outside the naming rule.
+nlohmann::ordered_json expected_tables() {
+  std::ifstream in(ZEK_SOURCE_DIR "/tests/config/permission_tables.json");
+  return nlohmann::ordered_json::parse(in);
 }
 
 std::string hyphenated(std::string text) {
   std::replace(text.begin(), text.end(), '_', '-');
   return text;
+}
+
+struct ExpectedPermission {
+  std::vector<std::string> allowed;
+  std::vector<std::string> denied;
+  std::optional<json::Value> scope_allow;
+};
+
+std::map<std::string, ExpectedPermission> expected_permissions(const nlohmann::ordered_json& family) {
+  std::map<std::string, ExpectedPermission> permissions;
+  for (const auto& command : family["commands"]) {
+    auto name = command.get<std::string>();
+    permissions["allow-" + hyphenated(name)] = {{name}, {}, std::nullopt};
+    permissions["deny-" + hyphenated(name)] = {{}, {name}, std::nullopt};
+  }
+  if (family.contains("exceptions"))
+    for (const auto& [identifier, exception] : family["exceptions"].items())
+      permissions[identifier] = {{}, {}, json::Value::parse(exception["scope_allow"].dump())};
+  return permissions;
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+  std::string text;
+  for (const auto& t : texts) text += (text.empty() ? "" : " ") + t;
+  return text;
+}
+
+// Family key and commands, as the lists that the tables and the page wrappers are made from hold
+// them.
+using CommandLists = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+CommandLists command_lists() {
+  CommandLists lists;
+  for (const auto& family : window_shell::kCommandFamilies) {
+    std::vector<std::string> names;
+    for (const auto& command : family.commands) names.emplace_back(command.name);
+    lists.emplace_back(std::string(family.key), std::move(names));
+  }
+  lists.emplace_back(std::string(link_opener::kFamilyKey),
+                     std::vector<std::string>(std::begin(link_opener::kCommands), std::end(link_opener::kCommands)));
+  lists.emplace_back(
+      std::string(update_component::kFamilyKey),
+      std::vector<std::string>(std::begin(update_component::kCommands), std::end(update_component::kCommands)));
+  return lists;
+}
+
+// Where the tables or the command lists differ from the expected ones, one line each; none when
+// they match.
+std::vector<std::string> differences(const PagePermissionTables& tables, const CommandLists& lists,
+                                     const nlohmann::ordered_json& expected) {
+  std::vector<std::string> found;
+  // The stored order of commands is their byte order.
+  for (const auto& [key, names] : lists) {
+    if (!expected.contains(key) || names != expected[key]["commands"].get<std::vector<std::string>>() ||
+        !std::is_sorted(names.begin(), names.end()))
+      found.push_back(key + ": command list " + joined(names));
+  }
+  if (lists.size() + 1 != expected.size())
+    found.push_back("command lists for " + std::to_string(lists.size()) + " families");
+
+  std::vector<std::string> keys, expected_keys;
+  for (const auto& [key, manifest] : tables.manifests) keys.push_back(key);
+  for (const auto& [key, family] : expected.items()) expected_keys.push_back(key);
+  if (keys != expected_keys) found.push_back("family keys: " + joined(keys));
+
+  for (const auto& [key, family] : expected.items()) {
+    auto stored = tables.manifests.find(key);
+    if (stored == tables.manifests.end()) continue;
+    const PermissionManifest& manifest = stored->second;
+    const auto where = key + ": ";
+    if (!manifest.default_set) {
+      found.push_back(where + "no default set");
+    } else {
+      const auto& set = *manifest.default_set;
+      if (set.identifier != "default" || !set.description.empty())
+        found.push_back(where + "default set \"" + set.identifier + "\" \"" + set.description + "\"");
+      if (set.members != family["default"].get<std::vector<std::string>>())
+        found.push_back(where + "default set members " + joined(set.members));
+    }
+    if (!manifest.named_sets.empty()) found.push_back(where + "named sets");
+    if (manifest.global_scope_schema) found.push_back(where + "a global scope schema");
+
+    const auto permissions = expected_permissions(family);
+    std::vector<std::string> identifiers, expected_identifiers;
+    for (const auto& [identifier, permission] : manifest.permissions) identifiers.push_back(identifier);
+    for (const auto& [identifier, permission] : permissions) expected_identifiers.push_back(identifier);
+    if (identifiers != expected_identifiers) found.push_back(where + "permissions " + joined(identifiers));
+
+    for (const auto& [identifier, permission] : manifest.permissions) {
+      auto wanted = permissions.find(identifier);
+      if (wanted == permissions.end()) continue;
+      const auto at = where + identifier + ": ";
+      if (permission.identifier != identifier) found.push_back(at + "stored as " + permission.identifier);
+      if (permission.commands_allowed != wanted->second.allowed)
+        found.push_back(at + "allows " + joined(permission.commands_allowed));
+      if (permission.commands_denied != wanted->second.denied)
+        found.push_back(at + "denies " + joined(permission.commands_denied));
+      if (permission.scope_allow.has_value() != wanted->second.scope_allow.has_value() ||
+          (permission.scope_allow && json::Value(*permission.scope_allow) != *wanted->second.scope_allow))
+        found.push_back(at + "scope allow entries");
+      if (permission.description) found.push_back(at + "a description");
+      if (permission.scope_deny) found.push_back(at + "scope deny entries");
+      if (permission.platforms) found.push_back(at + "a platforms list");
+    }
+  }
+  return found;
 }
 
 TEST_F(PermissionTables, HoldTwelveManifestsInKeyOrder) {
@@ -64,34 +169,61 @@ TEST_F(PermissionTables, CountPermissionsPerFamily) {
   EXPECT_EQ(total, 341u);
 }
 
-// Every command has its allow and deny permission, nothing else stands in a family but the
-// opener's exception, and the map holds the allow run, then the deny run, each in command order
-// (which checks that the command lists are in byte order, as the map is).
-TEST_F(PermissionTables, FollowTheNamingRule) {
-  for (const auto& [key, commands] : family_commands()) {
-    std::vector<std::string> expected_order;
-    for (const auto& prefix : {"allow-", "deny-"})
-      for (const auto& command : commands) expected_order.push_back(prefix + hyphenated(command));
-    if (key == "opener") expected_order.insert(expected_order.begin(), "allow-default-urls");
+TEST_F(PermissionTables, MatchTheExpectedTables) {
+  EXPECT_EQ(differences(*tables_, command_lists(), expected_tables()), std::vector<std::string>{});
+}
 
-    std::vector<std::string> stored_order;
-    for (const auto& [identifier, permission] : family(key).permissions) {
-      stored_order.push_back(identifier);
-      EXPECT_EQ(permission.identifier, identifier);
-      EXPECT_EQ(identifier.find('_'), std::string::npos) << identifier;
-      if (identifier == "allow-default-urls") continue;
-      EXPECT_FALSE(permission.description.has_value()) << key << " " << identifier;
-      EXPECT_FALSE(permission.scope_allow.has_value()) << key << " " << identifier;
-      EXPECT_FALSE(permission.scope_deny.has_value()) << key << " " << identifier;
-      EXPECT_FALSE(permission.platforms.has_value()) << key << " " << identifier;
-      const bool allow = identifier.starts_with("allow-");
-      const auto& named = allow ? permission.commands_allowed : permission.commands_denied;
-      const auto& other = allow ? permission.commands_denied : permission.commands_allowed;
-      ASSERT_EQ(named.size(), 1u) << key << " " << identifier;
-      EXPECT_EQ((allow ? "allow-" : "deny-") + hyphenated(named[0]), identifier);
-      EXPECT_TRUE(other.empty()) << key << " " << identifier;
-    }
-    EXPECT_EQ(stored_order, expected_order) << key;
+// The comparison notices a wrong name or order in the tables, in the command lists and in the
+// expected tables themselves.
+TEST_F(PermissionTables, ADifferentNameOrOrderIsNoticed) {
+  struct Inputs {
+    PagePermissionTables tables = builtin_permission_tables();
+    CommandLists lists = command_lists();
+    nlohmann::ordered_json expected = expected_tables();
+  };
+  auto permission = [](Inputs& in, const char* family, const char* identifier) -> PagePermission& {
+    return in.tables.manifests.at(family).permissions.at(identifier);
+  };
+  auto members = [](Inputs& in, const char* family) -> std::vector<std::string>& {
+    return in.tables.manifests.at(family).default_set->members;
+  };
+  auto rekey = [](auto& map, const char* from, const char* to) {
+    auto node = map.extract(from);
+    node.key() = to;
+    map.insert(std::move(node));
+  };
+  const std::pair<const char*, std::function<void(Inputs&)>> changes[] = {
+      {"a misspelled command",
+       [&](Inputs& in) { permission(in, "core:window", "allow-set-title").commands_allowed = {"set_titel"}; }},
+      {"a misspelled identifier",
+       [&](Inputs& in) {
+         rekey(in.tables.manifests.at("core:tray").permissions, "deny-set-tooltip", "deny-set-tooltlp");
+       }},
+      {"a missing permission",
+       [](Inputs& in) { in.tables.manifests.at("core:path").permissions.erase("deny-resolve-directory"); }},
+      {"a command denied by its allow permission",
+       [&](Inputs& in) { permission(in, "updater", "allow-check").commands_denied = {"check"}; }},
+      {"an address pattern changed",
+       [&](Inputs& in) { (*permission(in, "opener", "allow-default-urls").scope_allow)[1]["url"] = "tel:"; }},
+      {"a description", [&](Inputs& in) { permission(in, "core:event", "allow-emit").description = ""; }},
+      {"two default members swapped",
+       [&](Inputs& in) { std::swap(members(in, "core:app")[0], members(in, "core:app")[1]); }},
+      {"two families' sets swapped in core",
+       [&](Inputs& in) { std::swap(members(in, "core")[3], members(in, "core")[4]); }},
+      {"a default member missing", [&](Inputs& in) { members(in, "core:webview").pop_back(); }},
+      {"a family under another key", [&](Inputs& in) { rekey(in.tables.manifests, "core:image", "core:images"); }},
+      {"two listed commands swapped", [](Inputs& in) { std::swap(in.lists[8].second[0], in.lists[8].second[1]); }},
+      {"a listed command misspelled", [](Inputs& in) { in.lists[0].second[2] = "bundle-type"; }},
+      {"an expected command renamed", [](Inputs& in) { in.expected["core:menu"]["commands"][4] = "is_checkd"; }},
+      {"two expected commands swapped",
+       [](Inputs& in) { std::swap(in.expected["opener"]["commands"][0], in.expected["opener"]["commands"][1]); }},
+      {"two expected default members swapped",
+       [](Inputs& in) { std::swap(in.expected["core:tray"]["default"][10], in.expected["core:tray"]["default"][11]); }},
+  };
+  for (const auto& [what, change] : changes) {
+    Inputs inputs;
+    change(inputs);
+    EXPECT_FALSE(differences(inputs.tables, inputs.lists, inputs.expected).empty()) << what;
   }
 }
 

@@ -60,6 +60,26 @@ std::string compact_local(const std::string& server_url) {
   return R"({"mode":"local","serverUrl":")" + server_url + "\"}";
 }
 
+// Waits until desktop-mode.json holds the text; gives what it holds last.
+std::string wait_for_mode_file(const DesktopSession& session, const std::string& expected,
+                               std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (session.mode_file() != expected && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(100ms);
+  return session.mode_file();
+}
+
+// Applies server mode from the settings page with the keyboard: the server button, the address
+// typed into its field, the apply button. Keys are sent only once the engine paints the page
+// (dark): while it is still setting up its first frames, key presses can go astray.
+void apply_server_mode(const DesktopSession& session, const std::string& address) {
+  session.focus_and_click(8, 8);
+  ASSERT_TRUE(session.wait_for_pixel(20, 20, "0f1115", 10s)) << "the settings page is painted dark";
+  session.press({"Tab", "space", "Tab", "Tab", "ctrl+a"});  // server button (picked), local button, address
+  session.type(address);
+  session.press({"Tab", "space"});  // apply
+}
+
 // ---- the size line ----
 
 struct ScreenCase {
@@ -117,18 +137,12 @@ TEST(SettingsPage, ShowsTheStoredModeAndAppliesServerMode) {
   // Applying as the page stands stores what it read: mode local and the stored address.
   session.focus_and_click(8, 8);
   session.press({"Tab", "Tab", "Tab", "space"});  // server button, local button, apply
-  auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (session.mode_file() != pretty("local", old_address) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(100ms);
-  ASSERT_EQ(session.mode_file(), pretty("local", old_address));
+  ASSERT_EQ(wait_for_mode_file(session, pretty("local", old_address), 20s), pretty("local", old_address));
 
   // The page reloads itself; then server mode with a loopback address, typed in.
   ASSERT_TRUE(session.wait_for_page_text("ZEK_HOME: " + session.home().string(), 60s));
   const std::string address = server.base_url() + "/app";
-  session.focus_and_click(8, 8);
-  session.press({"Tab", "space", "Tab", "Tab", "ctrl+a"});  // server button (picked), local button, address
-  session.type(address);
-  session.press({"Tab", "space"});  // apply
+  apply_server_mode(session, address);
   ASSERT_TRUE(server.wait_for_request("/app", 30s)) << session.client().standard_error();
   EXPECT_EQ(session.mode_file(), pretty("server", address));
 
@@ -138,6 +152,25 @@ TEST(SettingsPage, ShowsTheStoredModeAndAppliesServerMode) {
   EXPECT_EQ(*report, "Command get_mode not allowed by ACL");
   std::this_thread::sleep_for(500ms);
   session.screenshot("server-page");
+}
+
+// A javascript: address is stored and answered, but the window does not go there: its script
+// would run inside the settings page, with the page's command access.
+TEST(SettingsPage, AJavascriptAddressIsStoredButNotOpened) {
+  LoopbackHttpServer witness(page_server);
+  DesktopSession session({.mode_file = compact_local("")});
+  ASSERT_TRUE(session.wait_for_page_text("ZEK_HOME: " + session.home().string(), 60s))
+      << session.client().standard_error();
+
+  const std::string address = "javascript:location.replace('" + witness.base_url() + "/ran')";
+  apply_server_mode(session, address);
+  ASSERT_EQ(wait_for_mode_file(session, pretty("server", address), 20s), pretty("server", address));
+
+  // The answer reached the page, which is still the settings page.
+  auto text = session.wait_for_page_text("已切换", 30s);
+  ASSERT_TRUE(text) << session.client().standard_error();
+  EXPECT_NE(text->find("ZEK_HOME: " + session.home().string()), std::string::npos) << *text;
+  EXPECT_TRUE(witness.requests().empty()) << "the address's script ran";
 }
 
 TEST(StartPage, ServerModeOpensTheConfiguredAddress) {

@@ -35,10 +35,9 @@ namespace {
 testing::ChildProcess start_client(const SessionOptions& options, const std::string& display,
                                    const std::filesystem::path& scratch, const std::filesystem::path& home) {
   std::filesystem::create_directories(scratch / "user");
-  if (options.mode_file) {
-    std::filesystem::create_directories(home);
-    std::ofstream(home / "desktop-mode.json", std::ios::binary) << *options.mode_file;
-  }
+  if (options.mode_file || options.prepare_home) std::filesystem::create_directories(home);
+  if (options.mode_file) std::ofstream(home / "desktop-mode.json", std::ios::binary) << *options.mode_file;
+  if (options.prepare_home) options.prepare_home(home);
   auto env = client_environment(display, scratch, home);
   if (options.gdk_scale) env["GDK_SCALE"] = options.gdk_scale;
   return testing::ChildProcess::start({ZEK_DESKTOP}, env, scratch.string());

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ struct SessionOptions {
   int screen_height = 1024;
   std::optional<std::string> gdk_scale;
   std::optional<std::string> mode_file;  // desktop-mode.json written before the start
+  // Called with the home folder (created) before the start, for what is no plain file.
+  std::function<void(const std::filesystem::path& home)> prepare_home;
 };
 
 class DesktopSession {

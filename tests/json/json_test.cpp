@@ -36,6 +36,17 @@ TEST(JsonParse, RecordsTopLevelKeysAsWrittenAndKeepsTheLaterValue) {
   EXPECT_TRUE(array->top_level_keys.empty());
 }
 
+TEST(JsonParse, RefusesNestingBeyondTheGivenDepthWhileReading) {
+  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_TRUE(parse_strict(nested(256), 256).has_value());
+  EXPECT_EQ(parse_strict(nested(257), 256).error(), "JSON nested deeper than 256 levels");
+  EXPECT_EQ(parse_strict("{\"a\":{\"b\":[{}]}}", 3).error(), "JSON nested deeper than 3 levels");
+  EXPECT_TRUE(parse_strict("{\"a\":{\"b\":[1]}}", 3).has_value());
+  // Far deeper than any stack would survive if the reader or the refusal recursed.
+  EXPECT_FALSE(parse_strict(nested(1'000'000), 256).has_value());
+  EXPECT_TRUE(parse_strict(nested(300)).has_value()) << "no bound unless one is given";
+}
+
 TEST(JsonText, DescribesValuesAsTypeErrorsName) {
   struct Case {
     const char* json;

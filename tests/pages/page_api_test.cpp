@@ -2,6 +2,8 @@
 // bridge script that records every call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -12,6 +14,7 @@
 #include "platform/window_shell/command_families.hpp"
 #include "platform/window_shell/page_api/function_name.hpp"
 #include "platform/window_shell/page_api/page_api.hpp"
+#include "tests/pages/folder_functions.hpp"
 #include "tests/pages/page_run.hpp"
 #include "tests/support/web_page.hpp"
 
@@ -151,17 +154,29 @@ TEST_F(PageApi, PageScriptsCannotReplaceAnyMember) {
   }
 }
 
-// Every wrapped command of the window shell's list has exactly one function in its family's
-// namespace (and in webviewWindow for the window and web view families), named after it; an
-// unwrapped command has none of its own; no function calls a command outside its family.
-TEST_F(PageApi, FamilyNamespacesWrapEachWrappedCommandOnce) {
+using FunctionCommands = std::map<std::string, std::string>;  // function name -> full command name
+
+// The namespace functions that are written by hand rather than generated, with the command each
+// calls.
+std::map<std::string, FunctionCommands> hand_written_functions() {
+  std::map<std::string, FunctionCommands> functions;
+  functions["app"]["onBackButtonPress"] = "plugin:app|register_listener";
+  for (const auto& [function, folder] : kFolderFunctions) functions["path"][function] = "plugin:path|resolve_directory";
+  functions["path"]["resolveResource"] = "plugin:path|resolve_directory";
+  functions["tray"]["setMenuOnLeftClick"] = "plugin:tray|set_show_menu_on_left_click";
+  return functions;
+}
+
+// Every namespace function calls exactly one command of its family (webviewWindow: of the window
+// or web view family): a wrapped command through one generated function named after it, the
+// others through the hand-written ones. Members that call nothing are the label helpers, the
+// package formats and the image class. Commands no namespace function calls are reached through
+// the core's resource objects or listener helpers, or not at all.
+TEST_F(PageApi, FamilyNamespacesCallEachCommandFromTheirFunctions) {
   json families = json::object();
-  for (const auto& family : window_shell::kCommandFamilies) {
-    for (const auto& command : family.commands)
-      families[std::string(family.bridge_name)].push_back(std::string(command.name));
-  }
-  // Each function, called with a probe argument, gives the commands it calls.
-  json calls = run_fresh("const names = " + json(families).dump() + R"js(;
+  for (const auto& family : window_shell::kCommandFamilies) families[std::string(family.bridge_name)] = json::array();
+  // Each member, called with a probe argument, gives the commands it calls.
+  json calls = run_fresh("const names = " + families.dump() + R"js(;
     const found = {};
     for (const ns of [...Object.keys(names).filter((n) => n !== "resources"), "webviewWindow"]) {
       found[ns] = {};
@@ -174,46 +189,135 @@ TEST_F(PageApi, FamilyNamespacesWrapEachWrappedCommandOnce) {
     return found;
   )js");
 
-  auto check_namespace = [&](const std::string& ns, const std::vector<const window_shell::CommandFamily*>& sources) {
-    SCOPED_TRACE(ns);
-    ASSERT_TRUE(calls.contains(ns));
-    std::map<std::string, std::vector<std::string>> functions_of;  // full command name -> functions
-    for (const auto& [function, commands] : calls[ns].items()) {
-      if (commands.empty()) {
-        // Only the label helpers call nothing.
-        EXPECT_EQ(function, "currentLabel");
-        continue;
-      }
-      EXPECT_EQ(commands.size(), 1u) << function;
-      for (const auto& command : commands) functions_of[command.get<std::string>()].push_back(function);
+  std::map<std::string, FunctionCommands> expected = hand_written_functions();
+  std::set<std::string> all_commands;
+  for (const auto& family : window_shell::kCommandFamilies) {
+    for (const auto& command : family.commands) {
+      std::string full = "plugin:" + std::string(family.bridge_name) + "|" + std::string(command.name);
+      all_commands.insert(full);
+      if (!command.wrapped) continue;
+      expected[std::string(family.bridge_name)][page_api::function_name(command.name)] = full;
+      if (family.bridge_name == "window" || family.bridge_name == "webview")
+        expected["webviewWindow"][page_api::function_name(command.name)] = full;
     }
-    std::set<std::string> known;
-    for (const auto* family : sources) {
-      for (const auto& command : family->commands) {
-        std::string full = "plugin:" + std::string(family->bridge_name) + "|" + std::string(command.name);
-        known.insert(full);
-        if (command.wrapped) {
-          EXPECT_EQ(functions_of[full], std::vector<std::string>{page_api::function_name(command.name)}) << full;
-        } else {
-          EXPECT_FALSE(calls[ns].contains(page_api::function_name(command.name))) << full << " has a function of its own";
-        }
-      }
-    }
-    for (const auto& [full, functions] : functions_of) EXPECT_TRUE(known.contains(full)) << full;
+  }
+  const std::map<std::string, std::set<std::string>> silent_members = {
+      {"app", {"BundleType"}}, {"image", {"Image"}}, {"window", {"currentLabel"}},
+      {"webview", {"currentLabel"}}, {"webviewWindow", {"currentLabel"}},
   };
 
-  const window_shell::CommandFamily* window_family = nullptr;
-  const window_shell::CommandFamily* webview_family = nullptr;
-  for (const auto& family : window_shell::kCommandFamilies) {
-    if (family.bridge_name == "window") window_family = &family;
-    if (family.bridge_name == "webview") webview_family = &family;
-    // The resources family is reached through core.Resource (see ResourcesCloseByTheirId).
-    if (family.bridge_name != "resources") check_namespace(std::string(family.bridge_name), {&family});
+  std::set<std::string> reached;
+  for (const auto& [ns, functions] : calls.items()) {
+    SCOPED_TRACE(ns);
+    FunctionCommands found;
+    std::set<std::string> silent;
+    for (const auto& [function, commands] : functions.items()) {
+      if (commands.empty()) {
+        silent.insert(function);
+        continue;
+      }
+      EXPECT_EQ(commands.size(), 1u) << function << " calls " << commands.dump();
+      found[function] = commands[0].get<std::string>();
+      reached.insert(found[function]);
+    }
+    EXPECT_EQ(found, expected[ns]);
+    auto quiet = silent_members.find(ns);
+    EXPECT_EQ(silent, quiet == silent_members.end() ? std::set<std::string>{} : quiet->second);
   }
-  ASSERT_TRUE(window_family && webview_family);
-  check_namespace("webviewWindow", {window_family, webview_family});
-  // The one unwrapped application command reached on purpose: the back-button listener.
-  EXPECT_EQ(calls["app"]["onBackButtonPress"], json({"plugin:app|register_listener"}));
+
+  std::set<std::string> unreached;
+  std::set_difference(all_commands.begin(), all_commands.end(), reached.begin(), reached.end(),
+                      std::inserter(unreached, unreached.end()));
+  EXPECT_EQ(unreached, (std::set<std::string>{
+                           // through image.Image (ImagesAreResourcesThatClose)
+                           "plugin:image|from_bytes", "plugin:image|from_path", "plugin:image|new",
+                           "plugin:image|rgba", "plugin:image|size",
+                           // through core.Resource and core.PluginListener
+                           "plugin:resources|close", "plugin:app|remove_listener",
+                           // called nowhere
+                           "plugin:webview|internal_toggle_devtools", "plugin:webview|print",
+                           "plugin:window|internal_toggle_maximize"}));
+}
+
+TEST_F(PageApi, FolderFunctionsResolveTheirFolderByName) {
+  json outcome = run_fresh("const folders = " + json(std::vector<std::pair<std::string, std::string>>(
+                                                       std::begin(kFolderFunctions), std::end(kFolderFunctions)))
+                                                     .dump() +
+                           R"js(;
+    const path = window.__ZEK__.path;
+    __test.answers["plugin:path|resolve_directory"] = { value: "/home/zek/.local/share/cn.dovrel.zek.desktop" };
+    const answers = [];
+    for (const [name] of folders) answers.push(await path[name]());
+    answers.push(await path.resolveResource("icons/32x32.png"));
+    return { answers, args: __test.calls.map((c) => [c.cmd, c.args]) };
+  )js");
+  json expected_args = json::array();
+  for (const auto& [function, folder] : kFolderFunctions)
+    expected_args.push_back({"plugin:path|resolve_directory", {{"directory", folder}}});
+  expected_args.push_back(
+      {"plugin:path|resolve_directory", {{"directory", "Resource"}, {"path", "icons/32x32.png"}}});
+  EXPECT_EQ(outcome["args"], expected_args);
+  EXPECT_EQ(outcome["answers"].size(), std::size(kFolderFunctions) + 1);
+  for (const auto& answer : outcome["answers"]) EXPECT_EQ(answer, "/home/zek/.local/share/cn.dovrel.zek.desktop");
+}
+
+TEST_F(PageApi, ImagesAreResourcesThatClose) {
+  json outcome = run_fresh(R"js(
+    const { Image } = window.__ZEK__.image;
+    const answers = __test.answers;
+    answers["plugin:image|new"] = { value: 5 };
+    answers["plugin:image|from_bytes"] = { value: 6 };
+    answers["plugin:image|from_path"] = { value: 7 };
+    answers["plugin:image|rgba"] = { value: [255, 0, 0, 255] };
+    answers["plugin:image|size"] = { value: { width: 1, height: 1 } };
+    const made = await Image.new(new Uint8Array([255, 0, 0, 255]), 1, 1);
+    const pixels = await made.rgba();
+    const size = await made.size();
+    await made.close();
+    const fromBytes = await Image.fromBytes(new Uint8Array([0x89, 0x50]).buffer);
+    const fromList = await Image.fromBytes([1, 2]);
+    const fromPath = await Image.fromPath("icons/32x32.png");
+    return {
+      rids: [made.rid, fromBytes.rid, fromList.rid, fromPath.rid],
+      isResource: made instanceof window.__ZEK__.core.Resource,
+      pixels: [pixels instanceof Uint8Array, Array.from(pixels)], size,
+      calls: __test.calls.map((c) => [c.cmd, c.args]),
+    };
+  )js");
+  EXPECT_EQ(outcome["rids"], json({5, 6, 6, 7}));
+  EXPECT_EQ(outcome["isResource"], true);
+  EXPECT_EQ(outcome["pixels"], json::parse("[true, [255, 0, 0, 255]]"));
+  EXPECT_EQ(outcome["size"], json::parse(R"({"width": 1, "height": 1})"));
+  EXPECT_EQ(outcome["calls"], json::parse(R"([
+    ["plugin:image|new", {"rgba": [255, 0, 0, 255], "width": 1, "height": 1}],
+    ["plugin:image|rgba", {"rid": 5}],
+    ["plugin:image|size", {"rid": 5}],
+    ["plugin:resources|close", {"rid": 5}],
+    ["plugin:image|from_bytes", {"bytes": [137, 80]}],
+    ["plugin:image|from_bytes", {"bytes": [1, 2]}],
+    ["plugin:image|from_path", {"path": "icons/32x32.png"}]
+  ])"));
+}
+
+TEST_F(PageApi, AppNamesThePackageFormatsAndTrayHasTwoLeftClickMenuFunctions) {
+  json outcome = run_fresh(R"js(
+    const z = window.__ZEK__;
+    __test.answers["plugin:app|bundle_type"] = { value: z.app.BundleType.Deb };
+    const bundleType = await z.app.bundleType();
+    await z.tray.setShowMenuOnLeftClick({ rid: 2, onLeft: false });
+    await z.tray.setMenuOnLeftClick({ rid: 2, onLeft: true });
+    return { formats: z.app.BundleType, frozen: Object.isFrozen(z.app.BundleType), bundleType,
+             calls: __test.calls.map((c) => [c.cmd, c.args]) };
+  )js");
+  EXPECT_EQ(outcome["formats"], json::parse(R"({"Nsis": "nsis", "Msi": "msi", "Deb": "deb", "Rpm": "rpm",
+      "AppImage": "appimage", "App": "app"})"));
+  EXPECT_EQ(outcome["frozen"], true);
+  EXPECT_EQ(outcome["bundleType"], "deb");
+  EXPECT_EQ(outcome["calls"], json::parse(R"([
+    ["plugin:app|bundle_type", {}],
+    ["plugin:tray|set_show_menu_on_left_click", {"rid": 2, "onLeft": false}],
+    ["plugin:tray|set_show_menu_on_left_click", {"rid": 2, "onLeft": true}]
+  ])"));
 }
 
 TEST_F(PageApi, GeneratedWrappersPassArgumentsAndAnswersThrough) {
@@ -227,7 +331,6 @@ TEST_F(PageApi, GeneratedWrappersPassArgumentsAndAnswersThrough) {
     results.noArgs = await z.app.version();
     await z.webviewWindow.setTitle({ label: "main", value: "晴川" }, { headers: { "x-a": "1" } });
     await z.menu.setAsWindowsMenuForNsapp({ rid: 3 });
-    await z.image.new({ rgba: [0, 0, 0, 255], width: 1, height: 1 });
     return { results, calls: __test.calls };
   )js");
   EXPECT_EQ(outcome["results"], json({{"join", "/home/zek/a"}, {"closeError", "not allowed"}, {"noArgs", nullptr}}));
@@ -236,8 +339,7 @@ TEST_F(PageApi, GeneratedWrappersPassArgumentsAndAnswersThrough) {
     {"cmd": "plugin:window|close", "args": {"label": "main"}, "options": null},
     {"cmd": "plugin:app|version", "args": {}, "options": null},
     {"cmd": "plugin:window|set_title", "args": {"label": "main", "value": "晴川"}, "options": {"headers": {"x-a": "1"}}},
-    {"cmd": "plugin:menu|set_as_windows_menu_for_nsapp", "args": {"rid": 3}, "options": null},
-    {"cmd": "plugin:image|new", "args": {"rgba": [0, 0, 0, 255], "width": 1, "height": 1}, "options": null}
+    {"cmd": "plugin:menu|set_as_windows_menu_for_nsapp", "args": {"rid": 3}, "options": null}
   ])"));
 }
 

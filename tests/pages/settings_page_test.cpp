@@ -18,12 +18,15 @@ using nlohmann::json;
 
 constexpr const char* kPageUri = "zek-test://localhost/index.html";
 
-std::string settings_page() {
-  std::ifstream in(ZEK_SETTINGS_PAGE, std::ios::binary);
+std::string file_text(const char* path) {
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
+
+// The page as the program embeds it.
+std::string settings_page() { return file_text(ZEK_SETTINGS_PAGE); }
 
 // A substitute of window.__ZEK__.core.invoke: records every call in __calls, answers get_mode with
 // the stored configuration and get_zek_home with a fixed folder; set_mode succeeds unless
@@ -45,12 +48,12 @@ std::string substitute_interface(const json& stored) {
   )js";
 }
 
-WebPageOptions page_options(std::vector<UserScript> scripts = {}) {
+WebPageOptions page_options(std::vector<UserScript> scripts = {}, std::string page = settings_page()) {
   return {.scripts = std::move(scripts),
           .width = 1280,
           .height = 840,
           .custom_scheme = "zek-test",
-          .custom_pages = {{"/index.html", settings_page()}}};
+          .custom_pages = {{"/index.html", std::move(page)}}};
 }
 
 // What the page shows, in one object.
@@ -87,6 +90,13 @@ TEST(SettingsPageFile, IsUtf8HtmlWithCrLfLinesAndThePlaceholderOfTheDefaultServe
   EXPECT_EQ(placeholder[0], placeholder[1]);
   EXPECT_EQ(run_ok(view, "return [document.title, document.documentElement.lang, document.characterSet];"),
             json({"Marlowbay 晴川 · 桌面端设置", "zh-CN", "UTF-8"}));
+}
+
+// Opened as it stands in dist/, the page shows the default build's placeholder.
+TEST(SettingsPageFile, ItsSourceShowsTheDefaultServersPlaceholder) {
+  WebPage view(page_options({}, file_text(ZEK_SETTINGS_PAGE_SOURCE)));
+  ASSERT_TRUE(view.load_uri(kPageUri));
+  EXPECT_EQ(run_ok(view, "return document.getElementById('url').placeholder;"), "http://127.100.100.1:5230");
 }
 
 TEST(SettingsPagePreview, ShowsTheNoticeAndStillTogglesTheModes) {

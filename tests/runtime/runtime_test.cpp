@@ -116,6 +116,52 @@ TEST(Runtime, BlockOnRunsOnThePlainCallingThreadAndIsRefusedOnWorkers) {
   EXPECT_TRUE(from_plain.get_future().get());
 }
 
+TEST(Runtime, BlockOnCompletionWaitsForTheCompletionOnAPlainThreadOnly) {
+  // Completed later from a task, as an operation that waits without a thread does.
+  auto caller = std::this_thread::get_id();
+  std::thread::id started_on;
+  std::string value = block_on_completion<std::string>([&](Completion<std::string> done) {
+    started_on = std::this_thread::get_id();
+    spawn([done = std::move(done)]() mutable {
+      std::this_thread::sleep_for(20ms);
+      done("from a worker");
+    });
+  });
+  EXPECT_EQ(value, "from a worker");
+  EXPECT_EQ(started_on, caller);
+
+  // Completed before start returns.
+  EXPECT_EQ(block_on_completion<int>([](Completion<int> done) { done(5); }), 5);
+
+  // A task that fails before it completes drops the completion: the waiter learns of it.
+  ::testing::internal::CaptureStderr();
+  EXPECT_THROW(block_on_completion<int>([](Completion<int> done) {
+                 spawn([done = std::move(done)] { throw std::runtime_error("lost on the way"); });
+               }),
+               std::runtime_error);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("lost on the way"), std::string::npos);
+
+  std::promise<std::string> outcome;
+  spawn([&] {
+    try {
+      block_on_completion<int>([](Completion<int> done) { done(1); });
+      outcome.set_value("ran");
+    } catch (const std::logic_error&) {
+      outcome.set_value("refused");
+    }
+  }).join();
+  EXPECT_EQ(outcome.get_future().get(), "refused");
+}
+
+TEST(Runtime, RunGuardedReportsAFailureOfAPlainThreadAndGoesOn) {
+  ::testing::internal::CaptureStderr();
+  int line = __LINE__ + 1;
+  std::thread([] { run_guarded([] { throw std::runtime_error("the check broke"); }, std::source_location::current()); })
+      .join();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "thread '<unnamed>' panicked at " + std::string(__FILE__) + ":" + std::to_string(line) + ":\nthe check broke\n");
+}
+
 TEST(Runtime, WorkerNamesAreDistinct) {
   // Hold several workers busy at once and collect their names.
   constexpr int kTasks = 2;

@@ -2,18 +2,21 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <system_error>
 
+#include "platform/os_error/os_error.hpp"
 #include "src/config/identity.hpp"
 #include "src/shell/files.hpp"
 #include "src/shell/mode_config.hpp"
-#include "src/shell/os_error.hpp"
 #include "tests/shell/scratch_folder.hpp"
 
 namespace zek::shell {
@@ -38,6 +41,38 @@ std::vector<std::string> names_in(const std::filesystem::path& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
   std::ranges::sort(names);
   return names;
+}
+
+struct ChildOutcome {
+  std::string output;  // what the body gave
+  int status = 0;      // as waitpid() reports it
+};
+
+// Runs the body in a forked child. Nothing it throws escapes into the child's copy of the test
+// runner: the child then ends with code 1.
+ChildOutcome run_in_child(const std::function<std::string()>& body) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+  const pid_t child = fork();
+  if (child < 0) throw std::system_error(errno, std::generic_category(), "fork");
+  if (child == 0) {
+    close(pipe_fds[0]);
+    int code = 0;
+    try {
+      const std::string output = body();
+      (void)!write(pipe_fds[1], output.data(), output.size());
+    } catch (...) {
+      code = 1;
+    }
+    _exit(code);
+  }
+  close(pipe_fds[1]);
+  ChildOutcome outcome;
+  char buffer[4096];
+  for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) outcome.output.append(buffer, got);
+  close(pipe_fds[0]);
+  waitpid(child, &outcome.status, 0);
+  return outcome;
 }
 
 // ---- home folder ----
@@ -91,28 +126,15 @@ TEST(HomeFolderFallback, WithoutHomeUsesThePasswordDatabase) {
 TEST(HomeFolderFallback, WithoutAnyHomeFolderUsesDotZekInTheWorkingDirectory) {
   if (getuid() != 0) GTEST_SKIP() << "needs root to become a user without a password entry";
   // A child takes a user id that the password database does not know.
-  int pipe_fds[2];
-  ASSERT_EQ(pipe(pipe_fds), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const ChildOutcome outcome = run_in_child([] {
     unsetenv("ZEK_HOME");
     unsetenv("HOME");
-    if (setuid(54321) != 0) _exit(2);
-    std::string result = zek_home_dir().native();
-    (void)!write(pipe_fds[1], result.data(), result.size());
-    _exit(getpwuid(54321) ? 3 : 0);
-  }
-  close(pipe_fds[1]);
-  std::string result;
-  char buffer[256];
-  for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) result.append(buffer, got);
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(result, "./.zek");
+    if (setuid(54321) != 0) throw std::system_error(errno, std::generic_category(), "setuid");
+    if (getpwuid(54321)) return std::string("user 54321 has a password entry");
+    return zek_home_dir().native();
+  });
+  ASSERT_TRUE(WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == 0);
+  EXPECT_EQ(outcome.output, "./.zek");
 }
 
 // ---- loading ----
@@ -125,15 +147,12 @@ class ModeConfigFile : public ::testing::Test {
   std::filesystem::path file = home / "desktop-mode.json";
 };
 
-TEST_F(ModeConfigFile, LoadGivesTheDefaultWhenTheFileIsMissingUnreadableOrDamaged) {
+TEST_F(ModeConfigFile, LoadGivesTheDefaultWhenTheFileIsMissingOrDamaged) {
   const ModeConfig fallback{"server", std::string(config::DEFAULT_SERVER_URL)};
   EXPECT_EQ(default_mode_config(), fallback);
   EXPECT_EQ(load_mode_config(), fallback);  // no folder, no file
 
-  std::filesystem::create_directories(file);  // a folder where the file should be
-  EXPECT_EQ(load_mode_config(), fallback);
-  std::filesystem::remove(file);
-
+  std::filesystem::create_directories(home);
   write_text(file, R"({"mode":"local","serverUrl":)");
   EXPECT_EQ(load_mode_config(), fallback);
   EXPECT_EQ(read_text(file), R"({"mode":"local","serverUrl":)") << "a damaged file is left alone";
@@ -142,13 +161,81 @@ TEST_F(ModeConfigFile, LoadGivesTheDefaultWhenTheFileIsMissingUnreadableOrDamage
   EXPECT_EQ(load_mode_config(), (ModeConfig{"local", "http://127.0.0.9:5230"}));
 }
 
-TEST_F(ModeConfigFile, LoadReadsLargeFilesWhole) {
-  std::string padding(1 << 20, ' ');
-  std::filesystem::create_directories(home);
-  write_text(file, R"({"big":")" + std::string(300000, 'a') + R"(","mode":"local",)" + padding +
-                       R"("serverUrl":"x"})");
-  EXPECT_EQ(load_mode_config(), (ModeConfig{"local", "x"}));
+// Loads in a child process with a bounded address space and time, so that a reader that blocks
+// or reads without end fails its case instead of hanging the tests or exhausting the machine.
+std::expected<ModeConfig, std::string> load_in_bounded_child() {
+  const ChildOutcome outcome = run_in_child([] {
+    alarm(30);
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    const rlim_t bound = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
+    const rlimit limit{bound, bound};
+    setrlimit(RLIMIT_AS, &limit);
+    const ModeConfig loaded = load_mode_config();
+    return loaded.mode + '\n' + loaded.server_url;
+  });
+  if (WIFSIGNALED(outcome.status))
+    return std::unexpected("the load ended by signal " + std::to_string(WTERMSIG(outcome.status)));
+  if (!WIFEXITED(outcome.status) || WEXITSTATUS(outcome.status) != 0) return std::unexpected("the load failed");
+  const auto line_end = outcome.output.find('\n');
+  return ModeConfig{outcome.output.substr(0, line_end), outcome.output.substr(line_end + 1)};
 }
+
+const std::string kLocalX = R"({"mode":"local","serverUrl":"x"})";
+
+// A valid configuration padded with spaces to the given size.
+std::string padded_config(std::size_t size) { return kLocalX + std::string(size - kLocalX.size(), ' '); }
+
+struct StandingCase {
+  const char* name;
+  std::function<void(const std::filesystem::path& file, const std::filesystem::path& scratch)> make;
+  bool read;  // false: the default configuration
+};
+
+const StandingCase kStandingCases[] = {
+    {"regular_file", [](const auto& file, const auto&) { write_text(file, kLocalX); }, true},
+    {"exactly_the_size_bound", [](const auto& file, const auto&) { write_text(file, padded_config(kModeConfigMaxBytes)); },
+     true},
+    {"one_byte_over_the_bound",
+     [](const auto& file, const auto&) { write_text(file, padded_config(kModeConfigMaxBytes + 1)); }, false},
+    {"sparse_file_of_512_mib",
+     [](const auto& file, const auto&) {
+       write_text(file, kLocalX);
+       std::filesystem::resize_file(file, std::uintmax_t{512} << 20);
+     },
+     false},
+    {"link_to_a_regular_file",
+     [](const auto& file, const auto& scratch) {
+       write_text(scratch / "kept.json", kLocalX);
+       std::filesystem::create_symlink(scratch / "kept.json", file);
+     },
+     true},
+    {"fifo_without_a_writer", [](const auto& file, const auto&) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, false},
+    {"link_to_dev_zero", [](const auto& file, const auto&) { std::filesystem::create_symlink("/dev/zero", file); },
+     false},
+    {"link_to_dev_null", [](const auto& file, const auto&) { std::filesystem::create_symlink("/dev/null", file); },
+     false},
+    {"folder", [](const auto& file, const auto&) { std::filesystem::create_directory(file); }, false},
+    {"dangling_link", [](const auto& file, const auto& scratch) { std::filesystem::create_symlink(scratch / "gone", file); },
+     false},
+};
+
+void PrintTo(const StandingCase& c, std::ostream* out) { *out << c.name; }
+
+class WhatStandsAtThePath : public ::testing::TestWithParam<StandingCase> {};
+
+TEST_P(WhatStandsAtThePath, IsReadOnlyWhenItIsARegularFileWithinTheSizeBound) {
+  ScratchFolder scratch;
+  ScopedEnv zek_home("ZEK_HOME", scratch.path().string());
+  GetParam().make(scratch.path() / "desktop-mode.json", scratch.path());
+  auto loaded = load_in_bounded_child();
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(*loaded, GetParam().read ? (ModeConfig{"local", "x"}) : default_mode_config());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, WhatStandsAtThePath, ::testing::ValuesIn(kStandingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- storing ----
 
@@ -221,6 +308,74 @@ TEST_F(ModeConfigFile, StoringThroughASymbolicLinkReplacesTheFileItPointsTo) {
   EXPECT_EQ(names_in(kept.parent_path()), std::vector<std::string>{"zek.json"});
 }
 
+TEST_F(ModeConfigFile, StoringThroughADanglingLinkCreatesTheFileItNames) {
+  const std::string stored = "{\n  \"mode\": \"local\",\n  \"serverUrl\": \"x\"\n}";
+  std::filesystem::create_directories(home);
+  std::filesystem::create_directories(scratch.path() / "dotfiles");
+
+  // A relative target counts from the link's folder; a chain of links is followed to its end.
+  std::filesystem::create_symlink("../dotfiles/middle", file);
+  std::filesystem::create_symlink("zek.json", scratch.path() / "dotfiles" / "middle");
+  ASSERT_TRUE(store_mode_config({"local", "x"}));
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  EXPECT_TRUE(std::filesystem::is_symlink(scratch.path() / "dotfiles" / "middle"));
+  EXPECT_EQ(read_text(scratch.path() / "dotfiles" / "zek.json"), stored);
+  EXPECT_EQ(load_mode_config(), (ModeConfig{"local", "x"}));
+  EXPECT_EQ(names_in(home), std::vector<std::string>{"desktop-mode.json"});
+
+  // A link into a folder that does not exist fails, and the link stays as it was.
+  std::filesystem::remove(file);
+  std::filesystem::create_symlink(scratch.path() / "missing" / "zek.json", file);
+  auto into_nowhere = store_mode_config({"local", "x"});
+  ASSERT_FALSE(into_nowhere);
+  EXPECT_EQ(into_nowhere.error(), os_error::text(ENOENT));
+  EXPECT_EQ(std::filesystem::read_symlink(file), scratch.path() / "missing" / "zek.json");
+  EXPECT_FALSE(std::filesystem::exists(scratch.path() / "missing"));
+
+  // A loop of links is an error, not a replaced link.
+  std::filesystem::remove(file);
+  std::filesystem::create_symlink("desktop-mode.json", file);
+  auto looped = store_mode_config({"local", "x"});
+  ASSERT_FALSE(looped);
+  EXPECT_EQ(looped.error(), os_error::text(ELOOP));
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+}
+
+// The pid of a process that has ended.
+pid_t ended_process() {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST_F(ModeConfigFile, StoringRemovesTheTemporaryFilesOfEndedWritersOnly) {
+  std::filesystem::create_directories(home);
+  const std::string ended = std::to_string(ended_process());
+  const std::string live = std::to_string(getppid());
+  const std::string temporary = "desktop-mode.json.tmp-";
+  for (const std::string& name : {temporary + ended + "-0", temporary + ended + "-17"}) write_text(home / name, "{");
+  const std::vector<std::string> kept = {
+      temporary + live + "-0",             // a writer that still runs
+      temporary + "1-0",                   // init always runs
+      temporary + ended,                   // not this store's naming
+      temporary + ended + "-0.bak",
+      temporary + "-" + ended + "-0",
+      temporary + "0-0",                   // no process has pid 0: never a process group
+      "other.json.tmp-" + ended + "-0",
+  };
+  for (const std::string& name : kept) write_text(home / name, "{");
+  std::filesystem::create_directory(home / (temporary + ended + "-1"));  // a folder of that name stays
+
+  ASSERT_TRUE(store_mode_config({"local", "x"}));
+  std::vector<std::string> expected = kept;
+  expected.push_back("desktop-mode.json");
+  expected.push_back(temporary + ended + "-1");
+  std::ranges::sort(expected);
+  EXPECT_EQ(names_in(home), expected);
+  EXPECT_EQ(load_mode_config(), (ModeConfig{"local", "x"}));
+}
+
 TEST_F(ModeConfigFile, StoringWithAnEmptyHomeWritesIntoTheWorkingDirectory) {
   ScopedEnv empty("ZEK_HOME", "");
   const auto previous = std::filesystem::current_path();
@@ -236,7 +391,7 @@ TEST_F(ModeConfigFile, AFileWhereTheHomeFolderShouldBeFailsTheFolderStep) {
   write_text(home, "not a folder");
   auto stored = store_mode_config({"local", ""});
   ASSERT_FALSE(stored);
-  EXPECT_EQ(stored.error(), os_error_text(EEXIST));
+  EXPECT_EQ(stored.error(), os_error::text(EEXIST));
   EXPECT_EQ(stored.error(), "File exists (os error 17)");
 
   ScopedEnv below("ZEK_HOME", (home / "sub").string());
@@ -250,7 +405,7 @@ TEST_F(ModeConfigFile, AFolderWhereTheFileShouldBeFailsTheFileStepAndLeavesNothi
   std::filesystem::create_directories(file);
   auto stored = store_mode_config({"local", ""});
   ASSERT_FALSE(stored);
-  EXPECT_EQ(stored.error(), os_error_text(EISDIR));
+  EXPECT_EQ(stored.error(), os_error::text(EISDIR));
   EXPECT_EQ(names_in(home), std::vector<std::string>{"desktop-mode.json"});
 }
 
@@ -271,15 +426,15 @@ TEST_F(ModeConfigFile, AWriteThatFailsHalfwayLeavesTheOldFile) {
   std::signal(SIGXFSZ, old_handler);
 
   ASSERT_FALSE(stored);
-  EXPECT_EQ(stored.error(), os_error_text(EFBIG));
+  EXPECT_EQ(stored.error(), os_error::text(EFBIG));
   EXPECT_EQ(read_text(file), before);
   EXPECT_EQ(load_mode_config(), (ModeConfig{"local", "http://127.0.0.1:5230"}));
   EXPECT_EQ(names_in(home), std::vector<std::string>{"desktop-mode.json"});
 }
 
 TEST(OsErrorText, IsTheSystemMessageAndTheCode) {
-  EXPECT_EQ(os_error_text(ENOENT), "No such file or directory (os error 2)");
-  EXPECT_EQ(os_error_text(EACCES), "Permission denied (os error 13)");
+  EXPECT_EQ(os_error::text(ENOENT), "No such file or directory (os error 2)");
+  EXPECT_EQ(os_error::text(EACCES), "Permission denied (os error 13)");
 }
 
 }  // namespace

@@ -21,6 +21,17 @@ void PrintTo(const ParseCase& c, std::ostream* out) { *out << c.name; }
 
 const ModeConfig kLocalX{"local", "x"};
 
+// A configuration with a further key whose value nests arrays and objects to the given depth,
+// so that the whole text nests one level deeper.
+std::string with_nested_value(std::size_t depth) {
+  std::string open, close;
+  for (std::size_t level = 0; level < depth; ++level) {
+    open += level % 2 ? "{\"k\":" : "[";
+    close.insert(0, level % 2 ? "}" : "]");
+  }
+  return R"({"mode":"local","serverUrl":"x","deep":)" + open + "0" + close + "}";
+}
+
 const ParseCase kParseCases[] = {
     {"object", R"({"mode":"local","serverUrl":"x"})", kLocalX},
     {"keys_in_either_order", R"({"serverUrl":"x","mode":"local"})", kLocalX},
@@ -80,6 +91,14 @@ const ParseCase kParseCases[] = {
     {"utf8_encoded_surrogate", "{\"mode\":\"local\",\"serverUrl\":\"\xED\xA0\x80\"}", std::nullopt},
     {"truncated_utf8", "{\"mode\":\"local\",\"serverUrl\":\"\xE6\x99\"}", std::nullopt},
     {"unterminated", R"({"mode":"local","serverUrl":"x")", std::nullopt},
+
+    // Nesting is bounded; brackets inside strings are text, not nesting.
+    {"nested_to_the_bound", with_nested_value(kMaxModeConfigDepth - 1), kLocalX},
+    {"nested_one_deeper", with_nested_value(kMaxModeConfigDepth), std::nullopt},
+    {"nested_200000_deep", with_nested_value(200000), std::nullopt},
+    {"array_nested_200000_deep", std::string(200000, '[') + std::string(200000, ']'), std::nullopt},
+    {"brackets_in_strings",
+     R"({"mode":"local","serverUrl":"x","k":")" + std::string(100000, '[') + R"(\"[{","[[{":"]"})", kLocalX},
 };
 
 class ParseModeConfig : public ::testing::TestWithParam<ParseCase> {};

@@ -1,7 +1,7 @@
 // The size rule and its line, digit for digit.
 #include <gtest/gtest.h>
 
-#include "src/shell/log.hpp"
+#include "src/config/log.hpp"
 #include "src/shell/window_size.hpp"
 
 namespace zek::shell {
@@ -35,7 +35,7 @@ class SizeRule : public ::testing::TestWithParam<SizeCase> {};
 TEST_P(SizeRule, GivesTheWorkedExamples) {
   const SizeCase& c = GetParam();
   const WindowSizing sizing = size_from_monitor(c.width, c.height, c.scale);
-  EXPECT_EQ(log_text(size_message(sizing)), c.line);
+  EXPECT_EQ(config::log_text(size_message(sizing)), c.line);
   EXPECT_EQ(sizing.window_width, c.window_width);
   EXPECT_EQ(sizing.window_height, c.window_height);
 }

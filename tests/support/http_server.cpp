@@ -27,6 +27,12 @@ HttpResponse HttpResponse::json(std::string body) {
   return {200, {{"Content-Type", "application/json"}}, std::move(body)};
 }
 
+HttpResponse HttpResponse::redirect(int status, std::string location) {
+  return {status, {{"Location", std::move(location)}}, ""};
+}
+
+HttpResponse HttpResponse::silent() { return {.hold = Hold::before_status}; }
+
 struct LoopbackHttpServer::State {
   Handler handler;
   std::string host;
@@ -37,9 +43,11 @@ struct LoopbackHttpServer::State {
   mutable std::mutex lock;
   mutable std::condition_variable answered;
   std::vector<HttpRequest> requests;
+  std::vector<int> held;  // connections left open by Hold; the serving thread's own
 
   void serve();
-  void answer(int connection);
+  // False when the response holds the connection open.
+  bool answer(int connection);
 };
 
 namespace {
@@ -50,6 +58,9 @@ const char* reason_phrase(int status) {
     case 204: return "No Content";
     case 301: return "Moved Permanently";
     case 302: return "Found";
+    case 303: return "See Other";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
     default: return "Status";
@@ -109,9 +120,9 @@ void send_all(int connection, const std::string& data) {
 
 }  // namespace
 
-void LoopbackHttpServer::State::answer(int connection) {
+bool LoopbackHttpServer::State::answer(int connection) {
   HttpRequest request;
-  if (!read_request(connection, request)) return;
+  if (!read_request(connection, request)) return true;
   HttpResponse response = handler(request);
   std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + reason_phrase(response.status) + "\r\n";
   bool has_length = false;
@@ -122,23 +133,32 @@ void LoopbackHttpServer::State::answer(int connection) {
   if (!has_length && response.status != 204 && response.status != 304)
     out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
   out += "Connection: close\r\n\r\n";
-  out += response.body;
-  send_all(connection, out);
-  std::lock_guard guard(lock);
-  requests.push_back(std::move(request));
+  if (response.hold == HttpResponse::Hold::none) out += response.body;
+  // Recorded before the client can see the answer, so that a client that has its answer finds
+  // its request among requests().
+  {
+    std::lock_guard guard(lock);
+    requests.push_back(std::move(request));
+  }
+  if (response.hold != HttpResponse::Hold::before_status) send_all(connection, out);
   answered.notify_all();
+  return response.hold == HttpResponse::Hold::none;
 }
 
 void LoopbackHttpServer::State::serve() {
   while (!stopping) {
     pollfd ready{listener, POLLIN, 0};
     if (poll(&ready, 1, 100) <= 0) continue;
-    int connection = accept(listener, nullptr, nullptr);
+    int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (connection < 0) continue;
-    answer(connection);
+    if (!answer(connection)) {
+      held.push_back(connection);
+      continue;
+    }
     shutdown(connection, SHUT_WR);
     close(connection);
   }
+  for (int connection : held) close(connection);
 }
 
 LoopbackHttpServer::LoopbackHttpServer(Handler handler, const std::string& host, std::uint16_t port)
@@ -186,6 +206,11 @@ bool LoopbackHttpServer::wait_for_request(const std::string& target, std::chrono
     return std::any_of(state_->requests.begin(), state_->requests.end(),
                        [&](const HttpRequest& r) { return r.target == target; });
   });
+}
+
+bool LoopbackHttpServer::wait_for_requests(std::size_t count, std::chrono::milliseconds limit) const {
+  std::unique_lock guard(state_->lock);
+  return state_->answered.wait_for(guard, limit, [&] { return state_->requests.size() >= count; });
 }
 
 }  // namespace zek::testing

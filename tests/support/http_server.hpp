@@ -1,6 +1,7 @@
 #pragma once
 // A small HTTP/1.1 server on a loopback address for tests: one thread, one request per
-// connection, every request recorded.
+// connection, every request recorded. A response may also hold its connection open without
+// finishing it, as a server that hangs does, until the server is destroyed.
 
 #include <chrono>
 #include <cstdint>
@@ -21,12 +22,21 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
+  enum class Hold {
+    none,           // the whole response, then the connection closes
+    before_status,  // nothing at all: the request is read and left unanswered
+    after_head,     // the status line and headers (Content-Length of the body), then nothing
+  };
+
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  Hold hold = Hold::none;
 
   static HttpResponse html(std::string body);
   static HttpResponse json(std::string body);
+  static HttpResponse redirect(int status, std::string location);
+  static HttpResponse silent();
 };
 
 class LoopbackHttpServer {
@@ -45,6 +55,8 @@ class LoopbackHttpServer {
   std::vector<HttpRequest> requests() const;
   // Waits until a request whose target is the given one has been answered.
   bool wait_for_request(const std::string& target, std::chrono::milliseconds limit) const;
+  // Waits until at least `count` requests have been answered (or held).
+  bool wait_for_requests(std::size_t count, std::chrono::milliseconds limit) const;
 
  private:
   struct State;

@@ -244,9 +244,70 @@
     mocked.handler = mocked.windows = mocked.originals = null;
   }
 
+  // The package formats that app.bundleType answers.
+  const BundleType = Object.freeze({
+    Nsis: "nsis",
+    Msi: "msi",
+    Deb: "deb",
+    Rpm: "rpm",
+    AppImage: "appimage",
+    App: "app",
+  });
+
   const app = {
     ...familyWrappers.app,
+    BundleType,
     onBackButtonPress: (handler) => addPluginListener("app", "back-button", handler),
+  };
+
+  // Bytes travel to native code as a list of numbers.
+  const byteList = (bytes) => Array.from(bytes instanceof ArrayBuffer ? new Uint8Array(bytes) : bytes);
+
+  // An image held natively by its resource id; close (from Resource) releases it.
+  class Image extends Resource {
+    static async new(rgba, width, height) {
+      return new Image(await invoke("plugin:image|new", { rgba: byteList(rgba), width, height }));
+    }
+
+    static async fromBytes(bytes) {
+      return new Image(await invoke("plugin:image|from_bytes", { bytes: byteList(bytes) }));
+    }
+
+    static async fromPath(path) {
+      return new Image(await invoke("plugin:image|from_path", { path }));
+    }
+
+    // RGBA pixels, 8 bits each, rows top to bottom.
+    async rgba() {
+      return new Uint8Array(await invoke("plugin:image|rgba", { rid: this.rid }));
+    }
+
+    // {width, height}
+    async size() {
+      return invoke("plugin:image|size", { rid: this.rid });
+    }
+  }
+
+  // The shell's named base folders: one function each (homeDir, appDataDir, ...), all answered by
+  // resolve_directory, which takes the folder by name.
+  const baseFolders = ["Audio", "Cache", "Config", "Data", "LocalData", "Document", "Download", "Picture", "Public",
+    "Video", "Resource", "Temp", "AppConfig", "AppData", "AppLocalData", "AppCache", "AppLog", "Desktop",
+    "Executable", "Font", "Home", "Runtime", "Template"];
+  const resolveDirectory = (directory, path) =>
+    invoke("plugin:path|resolve_directory", path === undefined ? { directory } : { directory, path });
+  const folderFunctions = Object.fromEntries(baseFolders.map((folder) =>
+    [folder[0].toLowerCase() + folder.slice(1) + "Dir", () => resolveDirectory(folder)]));
+  const path = {
+    ...familyWrappers.path,
+    ...folderFunctions,
+    // A path inside the resource folder.
+    resolveResource: (resourcePath) => resolveDirectory("Resource", resourcePath),
+  };
+
+  const tray = {
+    ...familyWrappers.tray,
+    // The older name of setShowMenuOnLeftClick, kept for pages written against it.
+    setMenuOnLeftClick: (args, options) => familyWrappers.tray.setShowMenuOnLeftClick(args, options),
   };
   const windowFunctions = { ...familyWrappers.window, currentLabel: currentWindowLabel };
   const webviewFunctions = { ...familyWrappers.webview, currentLabel: currentWebviewLabel };
@@ -256,11 +317,11 @@
     core: { invoke, transformCallback, Channel, Resource, PluginListener, addPluginListener, convertFileSrc, isZek },
     dpi: { LogicalSize, PhysicalSize, LogicalPosition, PhysicalPosition, Size, Position },
     event: familyWrappers.event,
-    image: familyWrappers.image,
+    image: { Image },
     menu: familyWrappers.menu,
     mocks: { mockIPC, mockWindows, clearMocks },
-    path: familyWrappers.path,
-    tray: familyWrappers.tray,
+    path,
+    tray,
     webview: webviewFunctions,
     // A web view window is both: the window's functions and its web view's.
     webviewWindow: { ...windowFunctions, ...webviewFunctions },

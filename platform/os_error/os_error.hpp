@@ -2,9 +2,9 @@
 
 #include <string>
 
-namespace zek::shell {
+namespace zek::os_error {
 
 // How an operating-system error reads for pages and logs: "No such file or directory (os error 2)".
-std::string os_error_text(int code);
+std::string text(int code);
 
-}  // namespace zek::shell
+}  // namespace zek::os_error

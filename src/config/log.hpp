@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace zek::shell {
+namespace zek::config {
 
 inline constexpr std::string_view kLogTag = "[zek-desktop] ";
 
@@ -14,4 +14,4 @@ std::string log_text(std::string_view message);
 
 void log_line(std::string_view message);
 
-}  // namespace zek::shell
+}  // namespace zek::config

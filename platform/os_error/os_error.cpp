@@ -1,14 +1,14 @@
-#include "src/shell/os_error.hpp"
+#include "platform/os_error/os_error.hpp"
 
 #include <cstring>
 
-namespace zek::shell {
+namespace zek::os_error {
 
-std::string os_error_text(int code) {
+std::string text(int code) {
   char buffer[256];
   // The GNU strerror_r returns the message, which need not be in the buffer.
   const char* message = strerror_r(code, buffer, sizeof buffer);
   return std::string(message) + " (os error " + std::to_string(code) + ")";
 }
 
-}  // namespace zek::shell
+}  // namespace zek::os_error

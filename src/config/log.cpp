@@ -1,8 +1,8 @@
-#include "src/shell/log.hpp"
+#include "src/config/log.hpp"
 
 #include <cstdio>
 
-namespace zek::shell {
+namespace zek::config {
 
 std::string log_text(std::string_view message) {
   std::string line;
@@ -23,4 +23,4 @@ void log_line(std::string_view message) {
   funlockfile(stdout);
 }
 
-}  // namespace zek::shell
+}  // namespace zek::config
