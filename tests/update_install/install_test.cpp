@@ -3,16 +3,14 @@
 #include "platform/update_component/install.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <future>
 #include <optional>
-#include <regex>
-#include <thread>
 
 #include "tests/shell/scratch_folder.hpp"
 #include "tests/support/process.hpp"
+#include "tests/update_install/installer_fixture.hpp"
 #include "tests/update_install/minisign_fixture.hpp"
 #include "tests/update_install/zip_fixture.hpp"
 
@@ -25,29 +23,7 @@ using shell::testing::ScopedEnv;
 using shell::testing::ScratchFolder;
 using Strings = std::vector<std::string>;
 using testing::make_zip;
-
-// A "#!" installer that writes the arguments it was started with, one a line, to the file.
-std::string recording_installer(const fs::path& record) {
-  return "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + record.string() + ".part' && /bin/mv '" + record.string() +
-         ".part' '" + record.string() + "'\n";
-}
-
-Strings lines_of(const std::string& text) {
-  Strings out;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    out.push_back(text.substr(start, end - start));
-  return out;
-}
-
-// Waits for the file that an installer started by a child process writes.
-std::optional<std::string> wait_for_file(const fs::path& path) {
-  for (auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
-    if (fs::exists(path)) return testing::read_file(path);
-    std::this_thread::sleep_for(10ms);
-  }
-  return std::nullopt;
-}
+using testing::recording_installer;
 
 const std::string kProbe = ZEK_INSTALL_PROBE;
 
@@ -83,14 +59,7 @@ class Install : public ::testing::Test {
     return testing::run(argv, env, 60s);
   }
 
-  // The folders that installations made.
-  std::vector<fs::path> update_folders() {
-    std::vector<fs::path> made;
-    for (const auto& entry : fs::directory_iterator(parent_.path()))
-      if (entry.is_directory() && entry.path().filename().string().find("-updater-") != std::string::npos)
-        made.push_back(entry.path());
-    return made;
-  }
+  std::vector<fs::path> update_folders() const { return testing::update_folders(parent_.path()); }
 
   ScratchFolder parent_;
   int cleanups_ = 0;
@@ -102,20 +71,14 @@ TEST_F(Install, AnInstallerFromABarePackageGetsTheParametersAndTheProgramsArgume
   ASSERT_FALSE(done.timed_out);
   EXPECT_EQ(done.status.code, 0) << done.err;
   EXPECT_EQ(done.err, "clean-up before exit\n");
-  const auto started_with = wait_for_file(record);
+  const auto started_with = testing::wait_for_record(record);
   ASSERT_TRUE(started_with);
 
   const auto folders = update_folders();
   ASSERT_EQ(folders.size(), 1u);
-  EXPECT_TRUE(
-      std::regex_match(folders[0].filename().string(), std::regex("Marlowbay 晴川-0\\.3\\.0-updater-[A-Za-z0-9]{6}")))
-      << folders[0];
-  struct stat status {};
-  ASSERT_EQ(stat(folders[0].c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, 0700u);
+  testing::expect_update_folder(folders[0]);
   const auto installer = folders[0] / "Marlowbay 晴川-0.3.0-installer";
-  EXPECT_EQ(lines_of(*started_with),
-            (Strings{installer.string(), "/P", "/UPDATE", "/R", "/ARGS", "a b", "", "--flag=x"}));
+  EXPECT_EQ(*started_with, (Strings{installer.string(), "/P", "/UPDATE", "/R", "/ARGS", "a b", "", "--flag=x"}));
   EXPECT_TRUE(fs::exists(installer));  // the installer's files stay
 }
 
@@ -129,10 +92,10 @@ TEST_F(Install, AWindowsInstallerPackageIsHandedToMsiexecFromPath) {
                         {{"PATH", bin.string()}, {"SYSTEMROOT", std::nullopt}});
   ASSERT_FALSE(done.timed_out);
   EXPECT_EQ(done.status.code, 0) << done.err;
-  const auto started_with = wait_for_file(record);
+  const auto started_with = testing::wait_for_record(record);
   ASSERT_TRUE(started_with);
-  const auto arguments = lines_of(*started_with);
-  ASSERT_EQ(arguments.size(), 7u) << *started_with;
+  const auto& arguments = *started_with;
+  ASSERT_EQ(arguments.size(), 7u);
   EXPECT_EQ(arguments[0], (bin / "msiexec.exe").string());
   EXPECT_EQ(arguments[1], "/i");
   EXPECT_TRUE(arguments[2].ends_with("/Marlowbay 晴川-0.3.0-installer.msi")) << arguments[2];

@@ -7,7 +7,7 @@
 
 #include "platform/update_component/base64.hpp"
 #include "platform/update_component/byte_span.hpp"
-#include "tests/shell/scratch_folder.hpp"
+#include "tests/update_install/installer_fixture.hpp"
 #include "tests/update_install/minisign_fixture.hpp"
 
 namespace zek::update_component {
@@ -51,18 +51,6 @@ std::string with_algorithm(const std::string& file_base64, std::size_t line, std
   return with_line(file_base64, line, base64(inner));
 }
 
-// Two keys for the whole program, made on first use (a failure fails the test that asked).
-struct Keys {
-  shell::testing::ScratchFolder folder;
-  testing::SigningKey release = testing::make_signing_key(folder.path(), "release");
-  testing::SigningKey other = testing::make_signing_key(folder.path(), "other");
-};
-
-const Keys& keys() {
-  static const Keys made;
-  return made;
-}
-
 class VerifyPackage : public ::testing::Test {
  protected:
   static std::string verified(std::string_view pubkey, std::string_view signature, std::string_view package) {
@@ -70,11 +58,11 @@ class VerifyPackage : public ::testing::Test {
     return result ? "verified" : result.error();
   }
   static std::string sign(std::string_view package, SignatureForm form = SignatureForm::Prehashed) {
-    return testing::sign_bytes(keys().release, keys().folder.path(), package, form);
+    return testing::sign_bytes(testing::test_keys().release, testing::test_keys().folder.path(), package, form);
   }
 
-  const testing::SigningKey& key_ = keys().release;
-  const testing::SigningKey& other_key_ = keys().other;
+  const testing::SigningKey& key_ = testing::test_keys().release;
+  const testing::SigningKey& other_key_ = testing::test_keys().other;
 };
 
 constexpr std::string_view kPackage = "#!/bin/sh\necho installing 晴川\n";
