@@ -31,7 +31,7 @@ class Responder {
   void resolve(json::Value value);  // the page's Promise resolves with the value
   // The same, with the object members in the order they were added.
   void resolve_ordered(const json::OrderedValue& value);
-  void reject(std::string text);    // the page's Promise rejects with the text itself
+  void reject(std::string text);  // the page's Promise rejects with the text itself
 
  private:
   std::shared_ptr<Channel> channel_;

@@ -213,11 +213,17 @@ TEST_F(CheckUpdateTest, DownloadAndVerificationFailuresComeAfterTheLogLine) {
       {"not base64", {200, {}, package}, "Invalid symbol 32, offset 3."},
       {sign(package), HttpResponse::redirect(302, "/package"),
        "error following redirect for url (" + package_url + ")"},
+      {sign(package), HttpResponse::redirect(302, "ftp://127.0.0.1/package"),
+       "error following redirect for url (" + package_url + ")"},
   };
   for (const auto& c : cases) {
     releases.serve(manifest(releases, c.signature), c.answer);
     EXPECT_EQ(call(page, "{install: true}"), std::make_pair("error " + c.error, std::string(kInstallLine))) << c.error;
   }
+  releases.serve(manifest(releases, sign(package), {{"url", "ftp://127.0.0.1/package"}}));
+  EXPECT_EQ(
+      call(page, "{install: true}"),
+      std::make_pair(std::string("error builder error for url (ftp://127.0.0.1/package)"), std::string(kInstallLine)));
   // The package was asked for with the download's Accept header, and nothing was written.
   const auto requests = releases.requests();
   const auto download = std::ranges::find(requests, std::string("/package"), &HttpRequest::target);
