@@ -43,7 +43,7 @@ std::optional<std::string> refusal(zip_t* archive, zip_uint64_t index, std::stri
   if (name.starts_with('/')) return "entry path is absolute: " + std::string(name);
   for (std::string_view rest = name; !rest.empty();) {
     const std::size_t slash = rest.find('/');
-    if (rest.substr(0, slash) == "..") return "entry path leaves the folder: " + std::string(name);
+    if (rest.substr(0, slash) == "..") return "entry path holds a \"..\" component: " + std::string(name);
     rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
   }
   zip_uint8_t system = 0;

@@ -187,10 +187,10 @@ TEST(ZipPackage, WithoutATopLevelExeOrMsiNothingIsFoundAndTheFilesStay) {
 TEST(ZipPackage, EntriesThatWouldLeaveTheFolderRefuseTheWholeArchiveBeforeAnythingIsWritten) {
   const std::pair<std::vector<ZipEntry>, std::string> cases[] = {
       {{{"setup.exe", "MZ"}, {"../escaped.exe", "MZ"}},
-       "invalid Zip archive: entry path leaves the folder: ../escaped.exe"},
+       "invalid Zip archive: entry path holds a \"..\" component: ../escaped.exe"},
       {{{"setup.exe", "MZ"}, {"a/../../escaped", "x"}},
-       "invalid Zip archive: entry path leaves the folder: a/../../escaped"},
-      {{{"setup.exe", "MZ"}, {"a/..", "x"}}, "invalid Zip archive: entry path leaves the folder: a/.."},
+       "invalid Zip archive: entry path holds a \"..\" component: a/../../escaped"},
+      {{{"setup.exe", "MZ"}, {"a/..", "x"}}, "invalid Zip archive: entry path holds a \"..\" component: a/.."},
       {{{"setup.exe", "MZ"}, {"/tmp/escaped", "x"}}, "invalid Zip archive: entry path is absolute: /tmp/escaped"},
       {{{"setup.exe", "MZ"}, {"link", "", "/etc"}, {"link/passwd", "x"}},
        "invalid Zip archive: entry is a symbolic link: link"},
