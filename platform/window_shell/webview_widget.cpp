@@ -4,10 +4,13 @@
 #include "platform/url/url.hpp"
 #include "platform/window_shell/app_state.hpp"
 #include "platform/window_shell/bridge.hpp"
+#include "platform/window_shell/downloads.hpp"
+#include "platform/window_shell/gl_renderer.hpp"
 #include "platform/window_shell/gtk_ptr.hpp"
 #include "platform/window_shell/local_scheme.hpp"
 #include "platform/window_shell/page_origin.hpp"
 #include "platform/window_shell/page_scripts.hpp"
+#include "platform/window_shell/process_recovery.hpp"
 #include "platform/window_shell/widgets.hpp"
 
 namespace zek::window_shell {
@@ -26,6 +29,7 @@ WebKitWebContext* shared_web_context(const AppState& app) {
         "base-data-directory", data.get(), "base-cache-directory", cache.get(), nullptr));
     WebKitWebContext* made = webkit_web_context_new_with_website_data_manager(manager.get());
     register_local_scheme(made);
+    handle_downloads(made);
     return made;
   }();
   return context;
@@ -67,6 +71,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return TRUE;
   }
   return FALSE;
+}
+
+// What the engine does for the user around the page: drawing that suits this machine's GL, and
+// recovery when the web process ends.
+void set_up_engine_behaviour(WebKitWebView* view) {
+  apply_gl_policy(webkit_web_view_get_settings(view));
+  recover_when_web_process_ends(view);
 }
 
 void on_webview_destroy(GtkWidget*, gpointer data) {
@@ -135,6 +146,7 @@ std::shared_ptr<WebViewState> create_webview(const std::shared_ptr<AppState>& ap
   connect_owned(webview->view, "load-changed", G_CALLBACK(on_load_changed), webview);
   connect_owned(webview->view, "decide-policy", G_CALLBACK(on_decide_policy), webview);
   connect_owned(webview->view, "destroy", G_CALLBACK(on_webview_destroy), webview);
+  set_up_engine_behaviour(webview->view);
   return webview;
 }
 

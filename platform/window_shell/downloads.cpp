@@ -1,0 +1,131 @@
+#include "platform/window_shell/downloads.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "platform/window_shell/download_names.hpp"
+#include "platform/window_shell/gtk_ptr.hpp"
+
+namespace zek::window_shell {
+namespace {
+
+// Far beyond any real folder; past it a download is refused rather than searched for longer.
+constexpr int kMaxCandidates = 10000;
+
+std::string os_error(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
+
+void report(const std::string& text) {
+  std::string line = text + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
+bool exists_beside(int folder, const std::string& name) {
+  struct stat seen;
+  return fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+}
+
+struct FileDescriptor {
+  int fd = -1;
+  ~FileDescriptor() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+}  // namespace
+
+std::expected<ReservedFile, std::string> reserve_download_file(const std::filesystem::path& folder,
+                                                               std::string_view plain_name) {
+  std::error_code failed;
+  std::filesystem::create_directories(folder, failed);
+  if (failed)
+    return std::unexpected("cannot create the download folder " + folder.string() + ": " + os_error(failed.value()));
+  FileDescriptor directory{open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (directory.fd < 0)
+    return std::unexpected("cannot open the download folder " + folder.string() + ": " + os_error(errno));
+
+  for (int number = 0; number < kMaxCandidates; ++number) {
+    std::string name = numbered_name(plain_name, number);
+    FileDescriptor file{openat(directory.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)};
+    if (file.fd < 0) {
+      if (errno == EEXIST) continue;
+      return std::unexpected("cannot create " + (folder / name).string() + ": " + os_error(errno));
+    }
+    if (exists_beside(directory.fd, name + ".wkdownload") || exists_beside(directory.fd, name + ".wkdownload~")) {
+      unlinkat(directory.fd, name.c_str(), 0);
+      continue;
+    }
+    struct stat made;
+    fstat(file.fd, &made);
+    return ReservedFile{folder / name, made.st_dev, made.st_ino};
+  }
+  return std::unexpected("no free name for " + std::string(plain_name) + " in " + folder.string());
+}
+
+void release_reserved_file(const ReservedFile& file) {
+  struct stat seen;
+  if (lstat(file.path.c_str(), &seen) == 0 && S_ISREG(seen.st_mode) && seen.st_size == 0 &&
+      seen.st_dev == file.device && seen.st_ino == file.inode)
+    unlink(file.path.c_str());
+}
+
+std::filesystem::path download_folder() {
+  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  return std::filesystem::absolute(folder && *folder ? folder : g_get_home_dir());
+}
+
+namespace {
+
+struct DownloadState {
+  std::optional<ReservedFile> reserved;
+  bool refused = false;  // by us, already reported
+};
+
+gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer data) {
+  auto& state = owned<DownloadState>(data);
+  std::string name = plain_file_name(suggested ? suggested : "");
+  auto reserved = reserve_download_file(download_folder(), name);
+  if (!reserved) {
+    report("download not saved: " + reserved.error());
+    state.refused = true;
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  GCharPtr uri(g_filename_to_uri(reserved->path.c_str(), nullptr, nullptr));
+  // The file at that name is this download's own reservation, which the engine replaces. Without
+  // overwriting, the engine would fail on it, and a failing engine deletes its destination.
+  webkit_download_set_allow_overwrite(download, TRUE);
+  webkit_download_set_destination(download, uri.get());
+  state.reserved = std::move(*reserved);
+  return TRUE;
+}
+
+// The engine removes what it wrote; what is left to remove is a reservation it never took over.
+void on_download_failed(WebKitDownload* download, GError* error, gpointer data) {
+  auto& state = owned<DownloadState>(data);
+  if (state.reserved) release_reserved_file(*state.reserved);
+  if (state.refused) return;
+  const char* address = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  std::string what = state.reserved ? state.reserved->path.string() : address ? address : "";
+  report("download " + what + " failed: " + (error ? error->message : "unknown error"));
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  auto state = std::make_shared<DownloadState>();
+  connect_owned(download, "decide-destination", G_CALLBACK(on_decide_destination), state);
+  connect_owned(download, "failed", G_CALLBACK(on_download_failed), state);
+}
+
+}  // namespace
+
+void handle_downloads(WebKitWebContext* context) {
+  g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
+}
+
+}  // namespace zek::window_shell

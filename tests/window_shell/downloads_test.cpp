@@ -1,0 +1,259 @@
+// Downloads in the real engine: responses marked as attachments, loaded by hidden frames of
+// another origin, land in the download folder under free names, never replace or delete the
+// user's files, and a failed one leaves nothing of its own.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/http_server.hpp"
+#include "tests/window_shell/shell_test_support.hpp"
+
+namespace zek::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// GLib reads the user's folders from XDG_CONFIG_HOME/user-dirs.dirs; each test points the
+// download folder at a folder of its own. The name outlives every destructor, for the clean-up.
+char config_folder_name[] = "/tmp/zek-downloads-test-XXXXXX";
+const fs::path kConfigFolder = [] {
+  if (!mkdtemp(config_folder_name)) return fs::path();
+  setenv("XDG_CONFIG_HOME", config_folder_name, 1);
+  std::atexit([] { fs::remove_all(config_folder_name); });
+  return fs::path(config_folder_name);
+}();
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every file below the folder, by path relative to it, with its contents.
+std::map<std::string, std::string> files_below(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (!entry.is_directory()) files[fs::relative(entry.path(), folder).string()] = read(entry.path());
+  return files;
+}
+
+HttpResponse attachment(const std::string& disposition, std::string body) {
+  return {200, {{"Content-Type", "application/octet-stream"}, {"Content-Disposition", disposition}}, std::move(body)};
+}
+
+// Hidden frames, one per address, in a page of another origin than theirs.
+std::string page_with_hidden_frames(const std::vector<std::string>& addresses) {
+  std::string page = "<!doctype html><p>a page";
+  for (const auto& address : addresses) page += "<iframe style=\"display:none\" src=\"" + address + "\"></iframe>";
+  return page;
+}
+
+// Answers every request with the start of an attachment and then resets the connection, so the
+// download fails half-way.
+class ResettingServer {
+ public:
+  ResettingServer() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener_, 4) != 0)
+      throw std::runtime_error("cannot listen");
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~ResettingServer() {
+    stopping_ = true;
+    thread_.join();
+    close(listener_);
+  }
+  std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  void serve() {
+    while (!stopping_) {
+      pollfd ready{listener_, POLLIN, 0};
+      if (poll(&ready, 1, 50) <= 0) continue;
+      int connection = accept(listener_, nullptr, nullptr);
+      if (connection < 0) continue;
+      char buffer[4096];
+      std::string request;
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        pollfd readable{connection, POLLIN, 0};
+        if (poll(&readable, 1, 5000) <= 0) break;
+        ssize_t n = recv(connection, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(n));
+      }
+      std::string response =
+          "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+          "Content-Disposition: attachment; filename=\"report.pdf\"\r\nContent-Length: 1000000\r\n\r\n" +
+          std::string(64 * 1024, 'x');
+      send(connection, response.data(), response.size(), MSG_NOSIGNAL);
+      linger reset{1, 0};
+      setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+      close(connection);
+    }
+  }
+
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stopping_ = false;
+  std::thread thread_;
+};
+
+// The downloads of the engine as they end: how many finished and how many of them failed.
+struct DownloadWatch {
+  int ended = 0;
+  int failed = 0;
+
+  static void on_failed(WebKitDownload*, GError*, gpointer data) { ++static_cast<DownloadWatch*>(data)->failed; }
+  static void on_finished(WebKitDownload*, gpointer data) { ++static_cast<DownloadWatch*>(data)->ended; }
+  static void on_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+    g_signal_connect(download, "failed", G_CALLBACK(on_failed), data);
+    g_signal_connect(download, "finished", G_CALLBACK(on_finished), data);
+  }
+  // The context is the process's own and outlives the test.
+  void watch(WebKitWebContext* context) {
+    context_ = context;
+    started_ = g_signal_connect(context, "download-started", G_CALLBACK(on_started), this);
+  }
+  ~DownloadWatch() {
+    if (context_) g_signal_handler_disconnect(context_, started_);
+  }
+
+ private:
+  WebKitWebContext* context_ = nullptr;
+  gulong started_ = 0;
+};
+
+class DownloadTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(kConfigFolder.empty());
+    folder_ = kConfigFolder / ::testing::UnitTest::GetInstance()->current_test_info()->name() / "Downloads";
+    fs::create_directories(folder_);
+    std::ofstream(kConfigFolder / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << folder_.string() << "\"\n";
+    g_reload_user_special_dirs_cache();
+  }
+  void TearDown() override {
+    ShellTest::TearDown();
+    fs::remove_all(folder_.parent_path());
+  }
+
+  // Opens the page and watches the downloads it starts.
+  void open_page(const std::string& address) {
+    build();
+    auto webview = main_webview(open_window("main", external(address)));
+    watch_.watch(webkit_web_view_get_context(native_view(webview)));
+  }
+
+  bool ended(int downloads) {
+    return spin_until([&] { return watch_.ended >= downloads; }, 30s);
+  }
+
+  fs::path folder_;
+  DownloadWatch watch_;
+};
+
+TEST_F(DownloadTest, HiddenFramesOfAnotherOriginDownloadUnderFreeNamesAndTheUsersFilesStay) {
+  std::ofstream(folder_ / "report.pdf") << "the user's report";
+  std::ofstream(folder_ / "report (1).pdf") << "an older copy";
+  LoopbackHttpServer files([](const HttpRequest& request) {
+    return attachment("attachment; filename=\"report.pdf\"", "the server's report " + request.target);
+  }, "127.0.0.2");
+  LoopbackHttpServer pages([&](const HttpRequest&) {
+    return HttpResponse::html(page_with_hidden_frames({files.base_url() + "/a", files.base_url() + "/b"}));
+  });
+
+  open_page(pages.base_url() + "/");
+  ASSERT_TRUE(ended(2));
+  EXPECT_EQ(watch_.failed, 0);
+  auto found = files_below(folder_);
+  EXPECT_EQ(found.size(), 4u);
+  EXPECT_EQ(found["report.pdf"], "the user's report");
+  EXPECT_EQ(found["report (1).pdf"], "an older copy");
+  // Both at once: each its own name, in either order.
+  std::set<std::string> downloaded{found["report (2).pdf"], found["report (3).pdf"]};
+  EXPECT_EQ(downloaded, (std::set<std::string>{"the server's report /a", "the server's report /b"}));
+}
+
+TEST_F(DownloadTest, AFailedDownloadLeavesNothingOfItsOwnAndDeletesNothingElse) {
+  std::ofstream(folder_ / "report.pdf") << "the user's report";
+  ResettingServer broken;
+  LoopbackHttpServer pages([&](const HttpRequest&) {
+    return HttpResponse::html(page_with_hidden_frames({broken.base_url() + "/report"}));
+  });
+
+  ::testing::internal::CaptureStderr();
+  open_page(pages.base_url() + "/");
+  bool done = ended(1);
+  std::string reported = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(watch_.failed, 1);
+  EXPECT_EQ(files_below(folder_), (std::map<std::string, std::string>{{"report.pdf", "the user's report"}}));
+  EXPECT_NE(reported.find("download " + (folder_ / "report (1).pdf").string() + " failed: "), std::string::npos)
+      << reported;
+}
+
+TEST_F(DownloadTest, HostileNamesLandAsPlainFilesInsideTheFolder) {
+  struct Row {
+    const char* disposition;
+    const char* lands_as;
+  } rows[] = {
+      {"attachment; filename=\"../../outside.txt\"", "outside.txt"},
+      {"attachment; filename*=UTF-8''%2E%2E%2F%2E%2E%2Fescape.txt", "escape.txt"},
+      {"attachment; filename=\".bashrc\"", "bashrc"},
+      {"attachment; filename=\"..\"", "download"},
+      {"attachment; filename*=UTF-8''line%0Abreak%1B.txt", nullptr},
+      {"attachment; filename*=UTF-8''evil%E2%80%AEtxt.exe", nullptr},
+      {"attachment; filename=\"a\\\\b\\\\c.txt\"", nullptr},
+  };
+  std::vector<std::string> addresses;
+  LoopbackHttpServer files([&](const HttpRequest& request) {
+    std::size_t index = std::stoul(request.target.substr(1));
+    return attachment(rows[index].disposition, "row " + request.target);
+  }, "127.0.0.2");
+  for (std::size_t i = 0; i < std::size(rows); ++i) addresses.push_back(files.base_url() + "/" + std::to_string(i));
+  LoopbackHttpServer pages([&](const HttpRequest&) { return HttpResponse::html(page_with_hidden_frames(addresses)); });
+
+  open_page(pages.base_url() + "/");
+  ASSERT_TRUE(ended(static_cast<int>(std::size(rows))));
+  EXPECT_EQ(watch_.failed, 0);
+  // Nothing above the folder, nothing in a folder below it, nothing hidden.
+  EXPECT_EQ(files_below(folder_.parent_path()).size(), std::size(rows));
+  EXPECT_FALSE(fs::exists(kConfigFolder / "outside.txt"));
+  EXPECT_FALSE(fs::exists(kConfigFolder / "escape.txt"));
+  auto found = files_below(folder_);
+  EXPECT_EQ(found.size(), std::size(rows));
+  for (const auto& [name, contents] : found) {
+    EXPECT_EQ(name.find('/'), std::string::npos) << name;
+    EXPECT_NE(name.front(), '.') << name;
+    for (unsigned char c : name) EXPECT_GE(c, 0x20) << name;
+    EXPECT_EQ(name.find("\u202e"), std::string::npos) << name;
+  }
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    if (rows[i].lands_as) {
+      EXPECT_EQ(found[rows[i].lands_as], "row /" + std::to_string(i)) << rows[i].disposition;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zek::testing
