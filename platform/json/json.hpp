@@ -16,6 +16,8 @@ namespace zek::json {
 
 // Objects keep their members ordered by name, byte by byte (std::map order).
 using Value = nlohmann::json;
+// Objects keep their members in the order they were added, for answers whose order is fixed.
+using OrderedValue = nlohmann::ordered_json;
 
 // A parsed text together with the member names of its top-level object as they were written,
 // repeats included, for readers that must refuse a member given twice.

@@ -92,6 +92,8 @@ Result<std::optional<Monitor>> AppHandle::primary_monitor() const {
   });
 }
 
+std::vector<std::string> AppHandle::program_arguments() const { return window_shell::program_arguments(); }
+
 void AppHandle::cleanup_before_exit() const { cleanup_process_before_exit(); }
 
 void AppHandle::restart() const {

@@ -44,6 +44,10 @@ class AppHandle {
   // GDK's monitor at the point (0, 0), or none.
   Result<std::optional<Monitor>> primary_monitor() const;
 
+  // The arguments the program was started with, after its path, as recorded when the
+  // application was built.
+  std::vector<std::string> program_arguments() const;
+
   // What runs before the process hands over to another program or ends for a restart.
   void cleanup_before_exit() const;
   // Clean-up, then the same program with the same arguments; this process ends.

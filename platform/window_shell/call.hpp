@@ -29,9 +29,8 @@ class Responder {
   ~Responder();
 
   void resolve(json::Value value);  // the page's Promise resolves with the value
-  // The same with the value's compact JSON text as it stands (valid UTF-8, as json::Value::dump
-  // writes it), for answers whose members keep an order of their own.
-  void resolve_json_text(std::string compact_json);
+  // The same, with the object members in the order they were added.
+  void resolve_ordered(const json::OrderedValue& value);
   void reject(std::string text);  // the page's Promise rejects with the text itself
 
  private:

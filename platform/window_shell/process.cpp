@@ -49,6 +49,11 @@ void record_process_arguments() {
   });
 }
 
+std::vector<std::string> program_arguments() {
+  const auto& all = recorded().arguments;
+  return all.empty() ? std::vector<std::string>() : std::vector<std::string>(all.begin() + 1, all.end());
+}
+
 void cleanup_process_before_exit() {
   std::fflush(stdout);
   std::fflush(stderr);

@@ -42,8 +42,8 @@ void Responder::resolve(json::Value value) {
   if (channel_) channel_->answer(flagged('+', script_literal(value)));
 }
 
-void Responder::resolve_json_text(std::string compact_json) {
-  if (channel_) channel_->answer(flagged('+', std::move(compact_json)));
+void Responder::resolve_ordered(const json::OrderedValue& value) {
+  if (channel_) channel_->answer(flagged('+', script_literal<json::OrderedValue>(value)));
 }
 
 void Responder::reject(std::string text) {

@@ -7,6 +7,7 @@
 #include "src/shell/mode_commands.hpp"
 #include "src/shell/open_external.hpp"
 #include "src/shell/panel_commands.hpp"
+#include "src/updates/check_update.hpp"
 
 namespace zek::shell {
 namespace {
@@ -17,6 +18,7 @@ std::optional<CommandBody> async_command(std::string_view name) {
   if (name == "panel_webview_open") return in_panel_turn(panel_webview_open);
   if (name == "panel_webview_bounds") return in_panel_turn(panel_webview_bounds);
   if (name == "panel_webview_close") return in_panel_turn(panel_webview_close);
+  if (name == "check_update") return updates::check_update;
   return std::nullopt;
 }
 

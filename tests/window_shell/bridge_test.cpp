@@ -37,6 +37,13 @@ struct TestCommands {
         call.responder.reject("the command failed: 晴川 \"quoted\" \\ </script>");
       } else if (call.command == "later") {
         runtime::spawn([responder = std::move(call.responder)]() mutable { responder.resolve("from a worker"); });
+      } else if (call.command == "ordered") {
+        json::OrderedValue answer;
+        answer["zeta"] = "first";
+        answer["alpha"] = nullptr;
+        answer["notes"] = "";
+        answer["nested"] = {{"z", 1}, {"a", 2}};
+        runtime::spawn([responder = std::move(call.responder), answer]() mutable { responder.resolve_ordered(answer); });
       } else if (call.command == "twice") {
         call.responder.resolve(1);
         call.responder.resolve(2);
@@ -98,6 +105,12 @@ TEST_F(BridgeTest, AnswersReachThePageAsValuesAndRejectionsAsTheTextItself) {
   EXPECT_EQ(invoke_from(page, "say", "new Uint8Array([1])"),
             error("invalid args `text` for command `say`: command say expected a value for key text but the IPC call "
                   "used a bytes payload"));
+}
+
+TEST_F(BridgeTest, OrderedAnswersKeepTheOrderInWhichTheirMembersWereAdded) {
+  auto page = local_page();
+  EXPECT_EQ(run_in(page, "return JSON.stringify(await window.__ZEK_BRIDGE__.invoke('ordered'));"),
+            json::Value(R"({"zeta":"first","alpha":null,"notes":"","nested":{"z":1,"a":2}})"));
 }
 
 TEST_F(BridgeTest, ManyCallsInFlightEachGetTheirOwnAnswer) {

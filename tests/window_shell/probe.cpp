@@ -58,6 +58,15 @@ int main(int argc, char** argv) {
     });
   }
   if (mode == "no-display") return run_app(nullptr);
+  if (mode == "arguments") {
+    return run_app([](const window_shell::AppHandle& app) -> std::expected<void, std::string> {
+      if (auto opened = open_main(app); !opened) return opened;
+      for (const auto& argument : app.program_arguments()) std::printf("[%s]\n", argument.c_str());
+      std::fflush(stdout);
+      runtime::spawn([app] { (void)app.get_webview("main")->close(); });
+      return {};
+    });
+  }
   if (mode == "restart" && argc > 2) {
     std::string marker = argv[2];
     if (access(marker.c_str(), F_OK) == 0) {
@@ -76,6 +85,6 @@ int main(int argc, char** argv) {
       return {};
     });
   }
-  std::fprintf(stderr, "usage: window_shell_probe last-window|failed-hook|no-display|restart MARKER [ARGS]\n");
+  std::fprintf(stderr, "usage: window_shell_probe last-window|failed-hook|no-display|arguments [ARGS]|restart MARKER [ARGS]\n");
   return 2;
 }

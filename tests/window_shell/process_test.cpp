@@ -40,6 +40,13 @@ TEST(ProcessEnd, WithoutADisplayBuildingFails) {
       << done.err;
 }
 
+TEST(ProcessArguments, AreThoseAfterTheProgramsPath) {
+  auto done = run({kProbe, "arguments", "a b", "", "--key=\"v\"", "晴川"}, {}, 30s);
+  ASSERT_FALSE(done.timed_out) << done.err;
+  EXPECT_EQ(done.status.code, 0) << done.err;
+  EXPECT_EQ(done.out, "[arguments]\n[a b]\n[]\n[--key=\"v\"]\n[晴川]\n");
+}
+
 TEST(ProcessEnd, RestartStartsTheSameProgramWithTheSameArgumentsAndEndsThisOne) {
   auto folder = std::filesystem::temp_directory_path() / ("zek-restart-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);

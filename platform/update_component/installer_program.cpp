@@ -1,0 +1,26 @@
+#include "platform/update_component/installer_program.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "platform/os_error/os_error.hpp"
+#include "platform/update_component/utf8_check.hpp"
+
+namespace zek::update_component {
+
+std::expected<std::string, std::string> windows_installer_program(const char* systemroot, const char* path) {
+  if (systemroot && is_utf8(systemroot)) return std::string(systemroot) + "\\System32\\msiexec.exe";
+  for (std::string_view rest = path ? path : ""; !rest.empty();) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view folder = rest.substr(0, colon);
+    rest.remove_prefix(colon == std::string_view::npos ? rest.size() : colon + 1);
+    if (!folder.starts_with('/')) continue;
+    std::string candidate = std::string(folder) + "/msiexec.exe";
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::unexpected(os_error::text(ENOENT));
+}
+
+}  // namespace zek::update_component

@@ -1,0 +1,33 @@
+#pragma once
+// A ZIP release package: extracted whole into the installation's folder, which then offers the
+// installer.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "platform/update_component/installer_kind.hpp"
+
+namespace zek::update_component {
+
+// Refuses the whole archive before anything is written when an entry's name is absolute, holds
+// a ".." component or the entry is a symbolic link ("invalid Zip archive: " + the reason); then
+// writes every entry below the folder (directories and files with mode 0700). Errors: "invalid
+// Zip archive: ", "unsupported Zip archive: " or "i/o error: " with the reason. Files written
+// before a failure stay.
+std::expected<void, std::string> extract_zip(std::span<const std::uint8_t> archive,
+                                             const std::filesystem::path& folder);
+
+struct FoundInstaller {
+  std::filesystem::path path;
+  InstallerKind kind;
+};
+
+// The first of the folder's top-level regular files, in byte order of names, whose extension is
+// exactly "exe" (an executable installer) or "msi" (a Windows Installer package); otherwise
+// "binary for the current target not found in the archive".
+std::expected<FoundInstaller, std::string> find_installer(const std::filesystem::path& folder);
+
+}  // namespace zek::update_component

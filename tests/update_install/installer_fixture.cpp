@@ -1,0 +1,58 @@
+#include "tests/update_install/installer_fixture.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+namespace zek::testing {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const TestKeys& test_keys() {
+  static const TestKeys made;
+  return made;
+}
+
+std::string recording_installer(const fs::path& record) {
+  const std::string part = "'" + record.string() + ".part'";
+  return "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > " + part + " && /bin/mv " + part + " '" + record.string() + "'\n";
+}
+
+std::optional<std::vector<std::string>> wait_for_record(const fs::path& record) {
+  for (auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
+    if (!fs::exists(record)) {
+      std::this_thread::sleep_for(10ms);
+      continue;
+    }
+    const std::string text = read_file(record);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+      lines.push_back(text.substr(start, end - start));
+    return lines;
+  }
+  return std::nullopt;
+}
+
+std::vector<fs::path> update_folders(const fs::path& parent) {
+  std::vector<fs::path> made;
+  for (const auto& entry : fs::directory_iterator(parent))
+    if (entry.is_directory() && entry.path().filename().string().find("-updater-") != std::string::npos)
+      made.push_back(entry.path());
+  return made;
+}
+
+void expect_update_folder(const fs::path& folder) {
+  EXPECT_TRUE(
+      std::regex_match(folder.filename().string(), std::regex("Marlowbay 晴川-0\\.3\\.0-updater-[A-Za-z0-9]{6}")))
+      << folder;
+  struct stat status {};
+  ASSERT_EQ(stat(folder.c_str(), &status), 0) << folder;
+  EXPECT_EQ(status.st_mode & 07777, 0700u) << folder;
+}
+
+}  // namespace zek::testing

@@ -1,0 +1,36 @@
+#pragma once
+// What the installation tests share: keys made once per test program, an installer that records
+// how it was started, and the folders that installations leave.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/shell/scratch_folder.hpp"
+#include "tests/update_install/minisign_fixture.hpp"
+
+namespace zek::testing {
+
+// The release key and another one, made by minisign on first use (a failure fails the test that
+// asked), with the folder that signed files go to.
+struct TestKeys {
+  shell::testing::ScratchFolder folder;
+  SigningKey release = make_signing_key(folder.path(), "release");
+  SigningKey other = make_signing_key(folder.path(), "other");
+};
+const TestKeys& test_keys();
+
+// A "#!" installer that writes its path and arguments, one a line, to the record file (whole,
+// by renaming).
+std::string recording_installer(const std::filesystem::path& record);
+// The lines of the record once an installer (of a process that may have ended) has written it;
+// nothing after 30 seconds.
+std::optional<std::vector<std::string>> wait_for_record(const std::filesystem::path& record);
+
+// The folders named like an installation's ("-updater-" in the name) in the parent.
+std::vector<std::filesystem::path> update_folders(const std::filesystem::path& parent);
+// Checks an installation's folder of release 0.3.0: its name and mode 0700.
+void expect_update_folder(const std::filesystem::path& folder);
+
+}  // namespace zek::testing
