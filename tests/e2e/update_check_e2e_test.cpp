@@ -40,11 +40,14 @@ auto take_endpoint_port(Take take) {
   }
 }
 
-// The endpoint's port bound and not listening: connections are refused, and no other server can
-// take the port meanwhile.
+// The endpoint's port bound and not listening: connections are refused. SO_REUSEADDR lets the bind
+// succeed while the previous test's connections are still in TIME_WAIT; the tests that use the
+// endpoint hold one resource lock, so no other server takes the port meanwhile.
 class RefusingPort {
  public:
   RefusingPort() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    const int yes = 1;
+    setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(80);
