@@ -7,8 +7,12 @@
 // in the same page of the same web view, whose user content gets the two bare handlers.
 //
 // The kinds run in alternating blocks, so that a change of the machine's load weighs on all of
-// them alike, and each ratio is taken block by block. Runs under a private Xvfb.
+// them alike, and each ratio is taken block by block. Then a page floods the bridge with messages
+// far above its size bound, and the longest time the main loop went without serving a 10 ms
+// timer is printed. Runs under a private Xvfb.
+#include <fcntl.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -109,6 +113,40 @@ void print_ratio(const char* name, const Kind& over, const Kind& under) {
               share_of(ratios, 0.25), share_of(ratios, 0.75));
 }
 
+// 300 calls of 10 MiB each, all made at once, then one small call that must still be answered.
+void run_flood(WebKitWebView* view) {
+  struct Gaps {
+    Clock::time_point last = Clock::now();
+    double longest_ms = 0;
+  } gaps;
+  guint timer = g_timeout_add(10, [](gpointer data) -> gboolean {
+    auto& gaps = *static_cast<Gaps*>(data);
+    const auto now = Clock::now();
+    gaps.longest_ms = std::max(gaps.longest_ms, std::chrono::duration<double, std::milli>(now - gaps.last).count());
+    gaps.last = now;
+    return G_SOURCE_CONTINUE;
+  }, &gaps);
+  // Each dropped message is reported on standard error; the figures do not need the 300 lines.
+  std::fflush(stderr);
+  const int saved_stderr = ::dup(STDERR_FILENO);
+  const int null_device = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ::dup2(null_device, STDERR_FILENO);
+  const auto started = Clock::now();
+  run_to_end(view, nullptr,
+             "const big = 'x'.repeat(10 * 1024 * 1024);\n"
+             "for (let i = 0; i < 300; i++) window.__ZEK_BRIDGE__.invoke('echo', big);\n"
+             "await window.__ZEK_BRIDGE__.invoke('ping');\nreturn 'done';");
+  const double lasted_ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+  std::fflush(stderr);
+  ::dup2(saved_stderr, STDERR_FILENO);
+  ::close(saved_stderr);
+  ::close(null_device);
+  g_source_remove(timer);
+  std::printf("flood of 300 messages of 10 MiB from the page, then one call:\n");
+  std::printf("  answered after %.0f ms; the main loop's longest pause %.1f ms (timer every 10 ms)\n", lasted_ms,
+              gaps.longest_ms);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,6 +211,7 @@ int main(int argc, char** argv) {
   print_ratio("bare reply / floor", reply, echo);
   print_ratio("bridge from its own world / bare reply", own_world, reply);
   print_ratio("bridge / bridge from its own world", bridge, own_world);
+  run_flood(local_view);
   (void)local_page.close();
   zek::testing::spin_for(100ms);
   return 0;
