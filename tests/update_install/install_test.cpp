@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "tests/shell/scratch_folder.hpp"
 #include "tests/support/process.hpp"
@@ -147,12 +149,28 @@ TEST_F(Install, FailuresBeforeTheCleanUpWriteNothingOrLeaveTheExtractedFiles) {
 }
 
 TEST_F(Install, InstallationsThatOverlapHandOverOneAfterTheOther) {
-  // Each fails to start its installer, so each lets the next one go on.
+  // Each fails to start its installer, so each lets the next one go on. Between its clean-up and
+  // its answer an installation holds the turn: the events must alternate. The clean-up lingers so
+  // that installations running side by side would overlap.
+  std::mutex events_lock;
+  std::vector<std::string> events;
+  auto note = [&](const char* event) {
+    std::lock_guard lock(events_lock);
+    events.emplace_back(event);
+  };
   std::vector<std::shared_ptr<std::promise<std::string>>> texts;
   for (int i = 0; i < 4; ++i) {
     auto text = std::make_shared<std::promise<std::string>>();
     texts.push_back(text);
-    install_package(request("MZ"), [text](std::string reason) { text->set_value(std::move(reason)); });
+    auto made = request("MZ");
+    made.cleanup_before_exit = [&] {
+      note("clean-up");
+      std::this_thread::sleep_for(50ms);
+    };
+    install_package(std::move(made), [text, &note](std::string reason) {
+      note("failed");
+      text->set_value(std::move(reason));
+    });
   }
   for (auto& text : texts) {
     auto answer = text->get_future();
@@ -160,6 +178,8 @@ TEST_F(Install, InstallationsThatOverlapHandOverOneAfterTheOther) {
     EXPECT_EQ(answer.get(), "Exec format error (os error 8)");
   }
   EXPECT_EQ(update_folders().size(), 4u);
+  std::lock_guard lock(events_lock);
+  EXPECT_EQ(events, (Strings{"clean-up", "failed", "clean-up", "failed", "clean-up", "failed", "clean-up", "failed"}));
 }
 
 }  // namespace
