@@ -82,9 +82,11 @@ class CheckUpdateTest : public testing::ShellTest {
   // An application whose update settings point at the server and trust the release key, with
   // the program's dispatcher, and "check_update_short_stall" for check_update with a stall bound
   // of one second; and its local page.
-  window_shell::WebView page_for(const ReleaseServer& releases) {
+  window_shell::WebView page_for(const ReleaseServer& releases) { return page_for(releases.url("/releases/latest.json")); }
+
+  window_shell::WebView page_for(const std::string& endpoint) {
     auto context = testing::make_context();
-    context.config.plugins["updater"] = {{"endpoints", {releases.url("/releases/latest.json")}},
+    context.config.plugins["updater"] = {{"endpoints", {endpoint}},
                                          {"pubkey", testing::test_keys().release.pubkey},
                                          {"dangerousInsecureTransportProtocol", true}};
     std::vector<window_shell::Component> components;
@@ -174,12 +176,18 @@ TEST_F(CheckUpdateTest, AWrongInstallArgumentIsAnsweredBeforeTheServerIsAsked) {
   EXPECT_TRUE(releases.requests().empty());
 }
 
-TEST_F(CheckUpdateTest, AFailedCheckIsAnsweredWithoutALogLine) {
+TEST_F(CheckUpdateTest, WithTheUpdateServerDownTheFailureIsAnsweredWithoutALogLine) {
   std::string endpoint;
   {
     ReleaseServer gone;
     endpoint = gone.url("/releases/latest.json");
   }
+  auto page = page_for(endpoint);
+  EXPECT_EQ(call(page, "{install: true}"),
+            std::make_pair("error error sending request for url (" + endpoint + ")", std::string()));
+}
+
+TEST_F(CheckUpdateTest, AFailedCheckIsAnsweredWithoutALogLine) {
   ReleaseServer releases;
   auto page = page_for(releases);
   releases.serve({404, {}, ""});
