@@ -14,7 +14,7 @@ namespace zek::update_component {
 
 // Refuses the whole archive before anything is written when an entry's name is absolute, holds
 // a ".." component or the entry is a symbolic link ("invalid Zip archive: " + the reason); then
-// writes every entry below the folder (directories and files with mode 0700). Errors: "invalid
+// writes every entry below the folder (files with mode 0700, inside the private folder). Errors: "invalid
 // Zip archive: ", "unsupported Zip archive: " or "i/o error: " with the reason. Files written
 // before a failure stay.
 std::expected<void, std::string> extract_zip(std::span<const std::uint8_t> archive,

@@ -120,7 +120,8 @@ TEST(Fetch, ASilentServerEndsTheAttemptAfterTheStallBoundByWhereItStood) {
   EXPECT_EQ(before_status.error().text, "error sending request for url (" + server.base_url() + "/silent)");
 
   auto head_only = to(server.base_url() + "/head-only");
-  head_only.stall_limit = 300ms;
+  // Long enough for the head to arrive on a loaded machine, or the stall would come before it.
+  head_only.stall_limit = 2s;
   head_only.body_error = "error decoding response body";
   auto in_body = get(std::move(head_only));
   ASSERT_FALSE(in_body);

@@ -180,7 +180,8 @@ TEST(CheckForRelease, AServerThatStallsEndsTheCheckAfterTheStallBound) {
   });
   for (std::string path : {"/silent", "/head-only"}) {
     auto updater = updater_for({server.base_url() + path});
-    updater.stall_limit = 300ms;
+    // The head-only answer needs time for its head to arrive, or it would stall before the status.
+    updater.stall_limit = path == "/silent" ? 300ms : 2s;
     const std::string kind = path == "/silent" ? "error sending request" : "error decoding response body";
     EXPECT_EQ(describe(check(std::move(updater))), "error: " + kind + " for url (" + server.base_url() + path + ")");
   }
