@@ -373,8 +373,37 @@ TEST_F(BridgeTest, MessagesTooLongAreDroppedUnreadWhileTheMainLoopGoesOn) {
 void expect_error_page_is_not_local(const window_shell::WebView& page) {
   ASSERT_TRUE(wait_for_page(page, "zek://localhost/index.html"));
   EXPECT_EQ(invoke_from(page, "ping"), json::Value({{"error", "Command ping not allowed by ACL"}}));
-  webkit_web_view_reload(native_view(page));
-  spin_for(500ms);
+
+  // The reload's navigation decision: an emission hook sees it asked before any handler runs, and
+  // a handler connected after the shell's runs only when the shell lets the navigation through.
+  struct Decision {
+    WebKitWebView* view;
+    bool asked = false;
+    bool let_through = false;
+  } decision{native_view(page)};
+  const guint signal = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
+  const gulong hook = g_signal_add_emission_hook(
+      signal, 0,
+      [](GSignalInvocationHint*, guint, const GValue* values, gpointer data) -> gboolean {
+        auto& decision = *static_cast<Decision*>(data);
+        if (g_value_get_object(&values[0]) == decision.view &&
+            g_value_get_enum(&values[2]) == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+          decision.asked = true;
+        return TRUE;
+      },
+      &decision, nullptr);
+  const gulong after_shell = g_signal_connect(
+      decision.view, "decide-policy",
+      G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType type, gpointer data) -> gboolean {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) static_cast<Decision*>(data)->let_through = true;
+        return FALSE;
+      }),
+      &decision);
+  webkit_web_view_reload(decision.view);
+  EXPECT_TRUE(spin_until([&] { return decision.asked; }));
+  g_signal_handler_disconnect(decision.view, after_shell);
+  g_signal_remove_emission_hook(signal, hook);
+  EXPECT_FALSE(decision.let_through);
   EXPECT_EQ(run_in(page, "return document.title;"), json::Value(""));
   EXPECT_EQ(invoke_from(page, "ping"), json::Value({{"error", "Command ping not allowed by ACL"}}));
 }
