@@ -12,8 +12,11 @@ namespace zek::link_opener {
 
 inline constexpr std::string_view kComponentName = "opener";
 
+inline constexpr std::string_view kAddressWithNul = "the address holds a NUL character";
+
 // Opens the address with the desktop's default handler for it. Returns once the desktop has
-// accepted or refused; the error is the desktop's text. Callable from any thread.
+// accepted or refused; the error is the desktop's text, or kAddressWithNul for an address that
+// the desktop could only be given cut short. Callable from any thread.
 std::expected<void, std::string> open_url(std::string_view address);
 
 // Named "opener"; takes no settings (it has no entry in the plugin settings) and adds its

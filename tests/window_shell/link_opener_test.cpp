@@ -25,6 +25,11 @@ TEST_F(LinkOpenerTest, ARefusalCarriesTheDesktopsText) {
   auto outcome = link_opener::open_url("zek-nothing-handles-this:x");
   ASSERT_FALSE(outcome);
   EXPECT_FALSE(outcome.error().empty());
+
+  // Given to the desktop, this would open https://127.0.0.1:9/ and count as done.
+  outcome = link_opener::open_url(std::string_view("https://127.0.0.1:9/\0rest", 25));
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), link_opener::kAddressWithNul);
   EXPECT_TRUE(desktop().opened().empty());
 }
 
