@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 
+#include "platform/os_error/os_error.hpp"
 #include "platform/window_shell/download_names.hpp"
 #include "platform/window_shell/gtk_ptr.hpp"
 
@@ -18,8 +18,6 @@ namespace {
 
 // Far beyond any real folder; past it a download is refused rather than searched for longer.
 constexpr int kMaxCandidates = 10000;
-
-std::string os_error(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
 
 void report(const std::string& text) {
   std::string line = text + "\n";
@@ -45,17 +43,18 @@ std::expected<ReservedFile, std::string> reserve_download_file(const std::filesy
   std::error_code failed;
   std::filesystem::create_directories(folder, failed);
   if (failed)
-    return std::unexpected("cannot create the download folder " + folder.string() + ": " + os_error(failed.value()));
+    return std::unexpected("cannot create the download folder " + folder.string() + ": " +
+                           os_error::text(failed.value()));
   FileDescriptor directory{open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (directory.fd < 0)
-    return std::unexpected("cannot open the download folder " + folder.string() + ": " + os_error(errno));
+    return std::unexpected("cannot open the download folder " + folder.string() + ": " + os_error::text(errno));
 
   for (int number = 0; number < kMaxCandidates; ++number) {
     std::string name = numbered_name(plain_name, number);
     FileDescriptor file{openat(directory.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)};
     if (file.fd < 0) {
       if (errno == EEXIST) continue;
-      return std::unexpected("cannot create " + (folder / name).string() + ": " + os_error(errno));
+      return std::unexpected("cannot create " + (folder / name).string() + ": " + os_error::text(errno));
     }
     if (exists_beside(directory.fd, name + ".wkdownload") || exists_beside(directory.fd, name + ".wkdownload~")) {
       unlinkat(directory.fd, name.c_str(), 0);

@@ -5,12 +5,13 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/os_error/os_error.hpp"
 
 extern char** environ;
 
@@ -69,8 +70,7 @@ void restart_process() {
   pid_t child = 0;
   int failure = posix_spawn(&child, record.program.c_str(), nullptr, nullptr, argv.data(), environ);
   if (failure != 0) {
-    std::string line = "failed to restart the application: " + std::string(std::strerror(failure)) + " (os error " +
-                       std::to_string(failure) + ")\n";
+    std::string line = "failed to restart the application: " + os_error::text(failure) + "\n";
     std::fputs(line.c_str(), stderr);
     _exit(101);
   }
