@@ -7,24 +7,12 @@
 #include <span>
 #include <string>
 
+#include "platform/posix/file_descriptor.hpp"
+
 namespace zek::update_component {
 
-// An open new file; dropping it closes it. Errors are errno values.
-class NewFile {
- public:
-  static std::expected<NewFile, int> create(const std::filesystem::path& path);
-  NewFile(NewFile&& other) noexcept;
-  NewFile& operator=(NewFile&&) = delete;
-  ~NewFile();
-
-  std::expected<void, int> write(std::span<const std::uint8_t> bytes);
-  // Reports the write errors that some file systems give only now (NFS, full disks).
-  std::expected<void, int> close();
-
- private:
-  explicit NewFile(int fd) : fd_(fd) {}
-  int fd_ = -1;
-};
+// The new file, open for writing; the error is an errno value.
+std::expected<posix::UniqueFd, int> create_new_file(const std::filesystem::path& path);
 
 // Creates the file and writes the bytes; gives the OS error text. A file that could not be
 // written whole is removed again.

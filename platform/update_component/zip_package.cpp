@@ -65,17 +65,18 @@ std::expected<void, std::string> extract_file(zip_t* archive, zip_uint64_t index
   Entry entry(zip_fopen_index(archive, index, 0));
   if (!entry) return std::unexpected(reader_text(zip_get_error(archive)));
   if (auto made = make_folders(target.parent_path()); !made) return made;
-  auto out = NewFile::create(target);
+  auto out = create_new_file(target);
   if (!out) return std::unexpected(io_error(out.error()));
-  std::vector<std::uint8_t> buffer(1 << 16);
+  std::vector<std::byte> buffer(1 << 16);
   for (;;) {
     zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
     if (got < 0) return std::unexpected(reader_text(zip_file_get_error(entry.get())));
     if (got == 0) break;
-    if (auto written = out->write(std::span(buffer).first(static_cast<std::size_t>(got))); !written)
-      return std::unexpected(io_error(written.error()));
+    auto chunk = std::span(buffer).first(static_cast<std::size_t>(got));
+    if (auto written = posix::write_all(out->get(), chunk); !written)
+      return std::unexpected("i/o error: " + written.error());
   }
-  if (auto closed = out->close(); !closed) return std::unexpected(io_error(closed.error()));
+  if (int error = out->close()) return std::unexpected(io_error(error));
   return {};
 }
 

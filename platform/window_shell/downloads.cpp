@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/os_error/os_error.hpp"
+#include "platform/posix/file_descriptor.hpp"
 #include "platform/window_shell/download_names.hpp"
 #include "platform/window_shell/gtk_ptr.hpp"
 
@@ -29,13 +30,6 @@ bool exists_beside(int folder, const std::string& name) {
   return fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
-struct FileDescriptor {
-  int fd = -1;
-  ~FileDescriptor() {
-    if (fd >= 0) close(fd);
-  }
-};
-
 }  // namespace
 
 std::expected<ReservedFile, std::string> reserve_download_file(const std::filesystem::path& folder,
@@ -45,23 +39,24 @@ std::expected<ReservedFile, std::string> reserve_download_file(const std::filesy
   if (failed)
     return std::unexpected("cannot create the download folder " + folder.string() + ": " +
                            os_error::text(failed.value()));
-  FileDescriptor directory{open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (directory.fd < 0)
+  posix::UniqueFd directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!directory)
     return std::unexpected("cannot open the download folder " + folder.string() + ": " + os_error::text(errno));
 
   for (int number = 0; number < kMaxCandidates; ++number) {
     std::string name = numbered_name(plain_name, number);
-    FileDescriptor file{openat(directory.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)};
-    if (file.fd < 0) {
+    posix::UniqueFd file(
+        openat(directory.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!file) {
       if (errno == EEXIST) continue;
       return std::unexpected("cannot create " + (folder / name).string() + ": " + os_error::text(errno));
     }
-    if (exists_beside(directory.fd, name + ".wkdownload") || exists_beside(directory.fd, name + ".wkdownload~")) {
-      unlinkat(directory.fd, name.c_str(), 0);
+    if (exists_beside(directory.get(), name + ".wkdownload") || exists_beside(directory.get(), name + ".wkdownload~")) {
+      unlinkat(directory.get(), name.c_str(), 0);
       continue;
     }
     struct stat made;
-    fstat(file.fd, &made);
+    fstat(file.get(), &made);
     return ReservedFile{folder / name, made.st_dev, made.st_ino};
   }
   return std::unexpected("no free name for " + std::string(plain_name) + " in " + folder.string());

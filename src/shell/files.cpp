@@ -8,30 +8,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <span>
 #include <utility>
 
 #include "platform/os_error/os_error.hpp"
+#include "platform/posix/file_descriptor.hpp"
 
 namespace zek::shell {
 namespace {
 
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  // Closes now and reports the error, which a delayed write may only show here.
-  int close() { return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno; }
-
- private:
-  int fd_;
-};
+using posix::UniqueFd;
 
 std::unexpected<std::string> os_failure(int code) { return std::unexpected(os_error::text(code)); }
 
@@ -63,19 +49,6 @@ int make_folder(const std::filesystem::path& path) {
   return error;
 }
 
-std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return os_failure(errno);
-    }
-    if (written == 0) return std::unexpected(std::string("failed to write whole buffer"));
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
-}
-
 // A new file beside the target, under a name no other file has.
 std::expected<std::pair<UniqueFd, std::filesystem::path>, std::string> create_temporary_beside(
     const std::filesystem::path& path) {
@@ -93,7 +66,7 @@ std::expected<void, std::string> fill_and_rename(UniqueFd fd, const std::filesys
   // A replaced file keeps the permissions it had.
   if (struct stat old {}; ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
     ::fchmod(fd.get(), old.st_mode & 07777);
-  if (auto written = write_all(fd.get(), bytes); !written) return written;
+  if (auto written = posix::write_all(fd.get(), std::as_bytes(std::span(bytes))); !written) return written;
   if (::fsync(fd.get()) != 0) return os_failure(errno);
   if (int error = fd.close()) return os_failure(error);
   if (::rename(temporary.c_str(), path.c_str()) != 0) return os_failure(errno);
