@@ -58,6 +58,9 @@ struct Response {
   std::string body;
 };
 
+// 200 to 299: the statuses whose body is read.
+constexpr bool is_success(long status) { return status >= 200 && status <= 299; }
+
 enum class FailureKind {
   Builder,   // the request could not be made: "builder error"
   Send,      // no response: "error sending request"

@@ -24,8 +24,6 @@ bool is_valid_header(const std::string& name, const std::string& value) {
   return true;
 }
 
-bool is_success(long status) { return status >= 200 && status <= 299; }
-
 // "HTTP/1.1 204 No Content" gives 204.
 long status_of(std::string_view status_line) {
   auto blank = status_line.find(' ');

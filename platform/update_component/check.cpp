@@ -10,7 +10,6 @@ constexpr std::string_view kDecodeError = "error decoding response body";
 // One check in progress, shared by the completions of its requests.
 struct CheckRun {
   Updater updater;
-  http::Headers headers;
   std::optional<std::string> last_error;
   runtime::Completion<CheckOutcome> done;
 };
@@ -26,7 +25,7 @@ void take_response(std::shared_ptr<CheckRun> run, std::size_t index, const url::
     return ask_endpoint(std::move(run), index + 1);
   }
   if (result->status == 204) return run->done(std::nullopt);
-  if (result->status < 200 || result->status > 299) return ask_endpoint(std::move(run), index + 1);
+  if (!http::is_success(result->status)) return ask_endpoint(std::move(run), index + 1);
 
   auto body = json::parse_strict(result->body, kManifestMaxDepth);
   if (!body) return run->done(std::unexpected(http::failure_text(kDecodeError, asked)));
@@ -47,17 +46,9 @@ void ask_endpoint(std::shared_ptr<CheckRun> run, std::size_t index) {
   auto address = release_url(run->updater.endpoints[index], run->updater.program);
   if (!address) return run->done(std::unexpected(std::move(address.error())));
 
-  const Updater& updater = run->updater;
-  http::Request request{
-      .url = *address,
-      .headers = run->headers,
-      .user_agent = user_agent(),
-      .max_body_size = kManifestMaxBytes,
-      .stall_limit = updater.stall_limit,
-      .accept_invalid_certs = updater.accept_invalid_certs,
-      .accept_invalid_hostnames = updater.accept_invalid_hostnames,
-      .body_error = std::string(kDecodeError),
-  };
+  http::Request request = component_request(run->updater, *address, "application/json");
+  request.max_body_size = kManifestMaxBytes;
+  request.body_error = std::string(kDecodeError);
   http::fetch(std::move(request), [run = std::move(run), index, asked = std::move(*address)](http::Result result) mutable {
     take_response(std::move(run), index, asked, std::move(result));
   });
@@ -97,9 +88,7 @@ CheckOutcome decide_release(const Updater& updater, ReleaseManifest manifest, js
 }
 
 void check_for_release(Updater updater, runtime::Completion<CheckOutcome> done) {
-  http::Headers headers = updater.headers;
-  if (!http::has_header(headers, "Accept")) headers.emplace_back("Accept", "application/json");
-  ask_endpoint(std::make_shared<CheckRun>(std::move(updater), std::move(headers), std::nullopt, std::move(done)), 0);
+  ask_endpoint(std::make_shared<CheckRun>(std::move(updater), std::nullopt, std::move(done)), 0);
 }
 
 }  // namespace zek::update_component

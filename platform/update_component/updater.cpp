@@ -33,6 +33,19 @@ std::string_view bundle_type_name(BundleType type) {
 
 std::string user_agent() { return "zek-updater/" ZEK_UPDATE_COMPONENT_VERSION; }
 
+http::Request component_request(const Updater& updater, url::Url url, std::string_view default_accept) {
+  http::Headers headers = updater.headers;
+  if (!http::has_header(headers, "Accept")) headers.emplace_back("Accept", default_accept);
+  return http::Request{
+      .url = std::move(url),
+      .headers = std::move(headers),
+      .user_agent = user_agent(),
+      .stall_limit = updater.stall_limit,
+      .accept_invalid_certs = updater.accept_invalid_certs,
+      .accept_invalid_hostnames = updater.accept_invalid_hostnames,
+  };
+}
+
 std::expected<Updater, std::string> build_update_component(const UpdaterSettings& settings, ProgramFacts program) {
   if (settings.endpoints.empty()) return std::unexpected("Updater does not have any endpoints set.");
   std::error_code failed;

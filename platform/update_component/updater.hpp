@@ -51,6 +51,10 @@ struct Updater {
   std::chrono::milliseconds stall_limit = http::kDefaultStallLimit;
 };
 
+// A request of the component to the address: the extra headers, then "Accept: " and the default
+// when they hold no Accept; the user agent, stall limit and certificate checks of the updater.
+http::Request component_request(const Updater& updater, url::Url url, std::string_view default_accept);
+
 // Fails with "Updater does not have any endpoints set.", with the operating system's text when
 // the running program's file cannot be found, or with "Failed to determine updater package
 // extract path." when its folder cannot.
