@@ -18,7 +18,6 @@ struct SerialQueue::State : std::enable_shared_from_this<State> {
   std::mutex lock;
   std::deque<Entry> line;                // line.front() is the place numbered `front_number`
   unsigned long long front_number = 0;
-  unsigned long long next_number = 0;
   bool turn_taken = false;               // a job, or the work it handed its turn to, is running
 
   Entry& entry(unsigned long long number) { return line[static_cast<std::size_t>(number - front_number)]; }
@@ -78,15 +77,17 @@ SerialQueue::Place::Place(std::shared_ptr<State> state, unsigned long long numbe
 
 SerialQueue::Place& SerialQueue::Place::operator=(Place&& other) noexcept {
   if (this != &other) {
-    if (state_) state_->settle(number_, State::Entry::Kind::Abandoned, nullptr, {});
+    abandon();
     state_ = std::move(other.state_);
     number_ = other.number_;
   }
   return *this;
 }
 
-SerialQueue::Place::~Place() {
-  if (state_) state_->settle(number_, State::Entry::Kind::Abandoned, nullptr, {});
+SerialQueue::Place::~Place() { abandon(); }
+
+void SerialQueue::Place::abandon() {
+  if (auto state = std::exchange(state_, nullptr)) state->settle(number_, State::Entry::Kind::Abandoned, nullptr, {});
 }
 
 void SerialQueue::Place::fill(Job job, std::source_location where) && {
@@ -100,8 +101,9 @@ SerialQueue::SerialQueue() : state_(std::make_shared<State>()) {}
 
 SerialQueue::Place SerialQueue::reserve() {
   std::lock_guard guard(state_->lock);
+  const unsigned long long number = state_->front_number + state_->line.size();
   state_->line.emplace_back();
-  return Place(state_, state_->next_number++);
+  return Place(state_, number);
 }
 
 void SerialQueue::push(Job job, std::source_location where) { reserve().fill(std::move(job), where); }

@@ -47,6 +47,7 @@ class SerialQueue {
 
    private:
     Place(std::shared_ptr<State> state, unsigned long long number);
+    void abandon();
     std::shared_ptr<State> state_;
     unsigned long long number_ = 0;
     friend class SerialQueue;
