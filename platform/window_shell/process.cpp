@@ -1,6 +1,5 @@
 #include "platform/window_shell/process.hpp"
 
-#include <spawn.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,8 +11,7 @@
 #include <vector>
 
 #include "platform/os_error/os_error.hpp"
-
-extern char** environ;
+#include "platform/posix/spawn.hpp"
 
 namespace zek::window_shell {
 namespace {
@@ -63,13 +61,9 @@ void cleanup_process_before_exit() {
 void restart_process() {
   cleanup_process_before_exit();
   const auto& record = recorded();
-  std::vector<char*> argv;
-  for (const auto& argument : record.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  if (argv.empty()) argv.push_back(const_cast<char*>(record.program.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  int failure = posix_spawn(&child, record.program.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (failure != 0) {
+  std::vector<std::string> argv = record.arguments;
+  if (argv.empty()) argv.push_back(record.program);
+  if (int failure = posix::spawn_program(record.program, argv)) {
     std::string line = "failed to restart the application: " + os_error::text(failure) + "\n";
     std::fputs(line.c_str(), stderr);
     _exit(101);
