@@ -62,8 +62,8 @@ void run_update_check(window_shell::AppHandle app, runtime::Completion<UpdateChe
         const update_component::AvailableUpdate& update = **outcome;
         config::log_line("发现新版本 " + update.version);
         // No page may subscribe, so nothing can be done about a failed delivery.
-        (void)app.emit(kUpdateAvailableEvent, update_available_payload(app.package_info().version.to_string(),
-                                                                       update.notes.value_or(""), update.version));
+        (void)app.emit(kUpdateAvailableEvent,
+                       update_available_payload(update.current_version, update.notes.value_or(""), update.version));
         done(std::string("available"));
       });
 }
