@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,16 +31,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr int kRuns = 3;
-
-void minisign(const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv{ZEK_MINISIGN};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  auto done = zek::testing::run(argv, {}, 600s);
-  if (done.timed_out || done.status.code != 0) {
-    std::fprintf(stderr, "minisign failed: %s%s\n", done.out.c_str(), done.err.c_str());
-    std::exit(1);
-  }
-}
 
 template <class Work>
 double median_seconds(Work work) {
@@ -103,15 +92,17 @@ int main(int argc, char** argv) {
     std::copy_n(reinterpret_cast<const char*>(&state), std::min<std::size_t>(8, package.size() - i),
                 package.begin() + static_cast<std::ptrdiff_t>(i));
   }
-  std::ofstream(package_file, std::ios::binary).write(package.data(), static_cast<std::streamsize>(package.size()));
+  zek::testing::write_file(package_file, package);
 
   const auto key = zek::testing::make_signing_key(scratch.path(), "release");
 
   std::printf("package: %zu MiB of pseudo-random bytes, %d runs each, median\n", megabytes, kRuns);
   std::printf("%-10s %-30s %10s %12s\n", "signature", "verifier", "seconds", "MiB/s");
+  std::string prehashed_signature;  // for the download below
   for (bool legacy : {false, true}) {
     const std::string signature = zek::testing::sign_file(
         key, package_file, legacy ? zek::testing::SignatureForm::Legacy : zek::testing::SignatureForm::Prehashed);
+    if (!legacy) prehashed_signature = signature;
     const auto signature_file = package_file.string() + ".minisig";
     const char* form = legacy ? "legacy" : "prehashed";
 
@@ -119,19 +110,19 @@ int main(int argc, char** argv) {
     std::printf("%-10s %-30s %10.3f %12.1f\n", form, "verify_package (in memory)", ours,
                 static_cast<double>(megabytes) / ours);
     const double theirs = median_seconds([&] {
-      minisign({"-V", "-q", "-m", package_file.string(), "-x", signature_file, "-p", key.public_file.string()});
+      zek::testing::run_minisign(
+          {"-V", "-q", "-m", package_file.string(), "-x", signature_file, "-p", key.public_file.string()}, 600s);
     });
     std::printf("%-10s %-30s %10.3f %12.1f\n", form, "minisign -Vm (file, process)", theirs,
                 static_cast<double>(megabytes) / theirs);
   }
 
   // Download and verification in a process of their own, so that its peak memory is theirs.
-  const std::string signature = zek::testing::sign_file(key, package_file);
   zek::testing::LoopbackHttpServer server([&](const zek::testing::HttpRequest&) {
     return zek::testing::HttpResponse{200, {{"Content-Type", "application/octet-stream"}}, package};
   });
-  auto done =
-      zek::testing::run({argv[0], "--download", server.base_url() + "/package", key.pubkey, signature}, {}, 600s);
+  auto done = zek::testing::run(
+      {argv[0], "--download", server.base_url() + "/package", key.pubkey, prehashed_signature}, {}, 600s);
   double download_seconds = 0, verify_seconds = 0;
   long peak_kib = 0;
   if (done.timed_out || done.status.code != 0 ||

@@ -6,23 +6,17 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <vector>
 
 #include "tests/support/process.hpp"
 
 namespace zek::testing {
-namespace {
 
-using namespace std::chrono_literals;
-
-void run_minisign(const std::vector<std::string>& arguments) {
+void run_minisign(const std::vector<std::string>& arguments, std::chrono::seconds limit) {
   std::vector<std::string> argv{ZEK_MINISIGN};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  auto done = run(argv, {}, 60s);
+  auto done = run(argv, {}, limit);
   if (done.timed_out || done.status.code != 0) throw std::runtime_error("minisign failed: " + done.out + done.err);
 }
-
-}  // namespace
 
 std::string base64(std::string_view bytes) {
   std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');

@@ -2,11 +2,16 @@
 // Keys and signatures made by the real minisign tool, in the forms the update settings and the
 // release manifest carry them: base64 of the whole key file and of the whole signature file.
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zek::testing {
+
+// Runs the minisign tool with the arguments; throws when it fails or runs past the limit.
+void run_minisign(const std::vector<std::string>& arguments, std::chrono::seconds limit = std::chrono::seconds(60));
 
 struct SigningKey {
   std::filesystem::path secret_file;
