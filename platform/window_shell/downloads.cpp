@@ -69,12 +69,13 @@ void release_reserved_file(const ReservedFile& file) {
     unlink(file.path.c_str());
 }
 
+namespace {
+
+// The user's download folder (XDG), or the home folder when none is set.
 std::filesystem::path download_folder() {
   const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
   return std::filesystem::absolute(folder && *folder ? folder : g_get_home_dir());
 }
-
-namespace {
 
 struct DownloadState {
   std::optional<ReservedFile> reserved;

@@ -29,9 +29,6 @@ std::expected<ReservedFile, std::string> reserve_download_file(const std::filesy
 // Removes the file when it is still the empty one reserved, untouched by the engine; nothing else.
 void release_reserved_file(const ReservedFile& file);
 
-// The user's download folder (XDG), or the home folder when none is set.
-std::filesystem::path download_folder();
-
 // Every download of the context goes this way.
 void handle_downloads(WebKitWebContext* context);
 
