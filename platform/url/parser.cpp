@@ -1027,7 +1027,7 @@ std::expected<void, std::string_view> basic_url_parse(std::string_view input,
   const InputBytes bytes = scan_input_bytes(input);
   std::string well_formed;
   if (bytes.non_ascii && !is_well_formed_utf8(input)) {
-    well_formed = utf8_encode(utf8_decode_without_bom(input));
+    well_formed = utf8_lossy(input);
     input = well_formed;
   }
 
