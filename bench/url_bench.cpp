@@ -50,6 +50,12 @@ struct InputSet {
   std::size_t left_out = 0;  // refused by node
 };
 
+// The environment variable when it is set and not empty, else the default.
+const char* env_or(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+
 // One address a line; empty lines are skipped, every other line is taken as it stands.
 std::vector<Input> client_inputs(const std::filesystem::path& file) {
   std::ifstream in(file);
@@ -133,8 +139,7 @@ class NodePeer {
  public:
   static std::unique_ptr<NodePeer> start(const std::filesystem::path& client_file,
                                          const std::filesystem::path& wpt_file) {
-    const char* configured = std::getenv("ZEK_NODE");
-    std::string node = configured != nullptr && *configured != '\0' ? configured : "node";
+    std::string node = env_or("ZEK_NODE", "node");
     std::string script = ZEK_URL_BENCH_DIR "/url_bench.js";
     int to_child[2];
     int from_child[2];
@@ -231,10 +236,8 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 0.3;
   const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
-  const char* dir = std::getenv("ZEK_WPT_URL_DIR");
   const std::filesystem::path wpt_file =
-      std::filesystem::path(dir != nullptr && *dir != '\0' ? dir : ZEK_WPT_URL_DIR) /
-      "urltestdata.json";
+      std::filesystem::path(env_or("ZEK_WPT_URL_DIR", ZEK_WPT_URL_DIR)) / "urltestdata.json";
   const std::filesystem::path client_file = ZEK_URL_BENCH_DIR "/url_bench_client_addresses.txt";
   InputSet sets[] = {
       {"client", "client's addresses", client_inputs(client_file)},

@@ -16,19 +16,20 @@ const [clientFile, wptFile] = process.argv.slice(2);
 // One address a line; empty lines are skipped, every other line is taken as it stands.
 function clientInputs(file) {
   return fs.readFileSync(file, 'utf8').split('\n').filter((line) => line !== '')
-      .map((line) => [line, null]);
+      .map((line) => [line, undefined]);
 }
 
-// The cases of urltestdata.json that do not expect a failure, each with its base.
+// The cases of urltestdata.json that do not expect a failure, each with its base (undefined for
+// none: new URL(input, undefined) is new URL(input)).
 function wptInputs(file) {
   return JSON.parse(fs.readFileSync(file, 'utf8'))
       .filter((entry) => typeof entry === 'object' && entry.failure !== true)
-      .map((entry) => [entry.input, typeof entry.base === 'string' ? entry.base : null]);
+      .map((entry) => [entry.input, typeof entry.base === 'string' ? entry.base : undefined]);
 }
 
 function parseOrNull(input, base) {
   try {
-    return base === null ? new URL(input) : new URL(input, base);
+    return new URL(input, base);
   } catch {
     return null;
   }
@@ -36,15 +37,20 @@ function parseOrNull(input, base) {
 
 const sets = {client: clientInputs(clientFile), wpt: wptInputs(wptFile)};
 for (const [name, inputs] of Object.entries(sets)) {
-  const refused = inputs.flatMap(([input, base], index) => parseOrNull(input, base) ? [] : [index]);
+  const kept = [];
+  const refused = [];
+  inputs.forEach((entry, index) => {
+    if (parseOrNull(...entry)) kept.push(entry);
+    else refused.push(index);
+  });
   process.stdout.write(`skip ${name}${refused.map((index) => ` ${index}`).join('')}\n`);
-  sets[name] = inputs.filter((_, index) => !refused.includes(index));
+  sets[name] = kept;
 }
 
 function pass(inputs) {
   let hrefLength = 0;
   for (const [input, base] of inputs) {
-    hrefLength += (base === null ? new URL(input) : new URL(input, base)).href.length;
+    hrefLength += new URL(input, base).href.length;
   }
   return hrefLength;
 }

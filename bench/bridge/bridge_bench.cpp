@@ -43,7 +43,6 @@ std::vector<Clock::time_point> g_arrivals;
 // One kind of round trip: where the calls run and the call they make.
 struct Kind {
   const char* name;
-  WebKitWebView* view;
   const char* world;     // null: the page's own
   std::string one_call;  // a function of the call's number that gives a Promise
   std::vector<double> block_medians;
@@ -74,9 +73,9 @@ double share_of(std::vector<double> values, double share) {
   return values[static_cast<std::size_t>(share * (values.size() - 1))];
 }
 
-void run_block(Kind& kind) {
+void run_block(WebKitWebView* view, Kind& kind) {
   g_arrivals.clear();
-  run_to_end(kind.view, kind.world,
+  run_to_end(view, kind.world,
              "const call = " + kind.one_call + ";\nfor (let i = 0; i <= " + std::to_string(kCallsPerBlock) +
                  "; i++) await call(i);\nreturn 'done';");
   std::vector<double> micros;
@@ -178,28 +177,28 @@ int main(int argc, char** argv) {
   g_signal_connect(content, "script-message-with-reply-received::reply", G_CALLBACK(on_reply_message), nullptr);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "reply", nullptr);
 
-  Kind bridge{"bridge ('ping' through key, origin, grants, dispatch)", local_view, nullptr,
+  Kind bridge{"bridge ('ping' through key, origin, grants, dispatch)", nullptr,
               "(i) => window.__ZEK_BRIDGE__.invoke('ping', {i})"};
-  Kind echo{"bare echo answered by a script (the floor)", local_view, nullptr,
+  Kind echo{"bare echo answered by a script (the floor)", nullptr,
             "(i) => new Promise((resolve) => { window.__echoed = () => resolve(null); "
             "window.webkit.messageHandlers.echo.postMessage(String(i)); })"};
-  Kind reply{"bare echo answered through its reply", local_view, nullptr,
+  Kind reply{"bare echo answered through its reply", nullptr,
              "(i) => window.webkit.messageHandlers.reply.postMessage(String(i)).then((a) => JSON.parse(a.slice(1)))"};
-  Kind own_world{"bridge, posted from its own world", local_view, window_shell::kBridgeWorld,
+  Kind own_world{"bridge, posted from its own world", window_shell::kBridgeWorld,
                  "(i) => window.webkit.messageHandlers.zek.postMessage('{\"key\":\"" + key +
                      "\",\"args\":{\"i\":' + i + '},\"cmd\":\"ping\"}').catch((e) => JSON.parse(e.message.slice(1)))"};
   std::vector<Kind*> kinds = {&bridge, &echo, &reply, &own_world};
 
   // One block of each to warm up, left out of the figures.
   for (Kind* kind : kinds) {
-    run_block(*kind);
+    run_block(local_view, *kind);
     kind->block_medians.clear();
     kind->all.clear();
   }
   for (int block = 0; block < kBlocks; ++block) {
     // Each round starts with another kind, so that none always follows the same one.
     std::rotate(kinds.begin(), kinds.begin() + 1, kinds.end());
-    for (Kind* kind : kinds) run_block(*kind);
+    for (Kind* kind : kinds) run_block(local_view, *kind);
   }
 
   std::printf("round trips from the page in %d alternating blocks of %d calls of each kind, in microseconds:\n",

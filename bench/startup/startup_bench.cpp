@@ -190,10 +190,9 @@ std::optional<Run> one_start(const Setting& setting, Program program, Page page,
       break;
     }
   }
-  auto tree = process_tree(client.pid());
+  if (run) std::this_thread::sleep_for(500ms);  // let the engine settle before reading the peaks
+  const auto tree = process_tree(client.pid());
   if (run) {
-    std::this_thread::sleep_for(500ms);  // let the engine settle before reading the peaks
-    tree = process_tree(client.pid());
     for (int pid : tree) run->tree_mib += peak_kib(pid) / 1024.0;
   } else {
     std::fprintf(stderr, "a start of %s failed:\n%s\n", argv[0].c_str(), client.standard_error().c_str());

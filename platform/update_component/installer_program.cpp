@@ -6,12 +6,12 @@
 #include <string_view>
 
 #include "platform/os_error/os_error.hpp"
-#include "platform/update_component/utf8_check.hpp"
+#include "platform/url/utf8.hpp"
 
 namespace zek::update_component {
 
 std::expected<std::string, std::string> windows_installer_program(const char* systemroot, const char* path) {
-  if (systemroot && is_utf8(systemroot)) return std::string(systemroot) + "\\System32\\msiexec.exe";
+  if (systemroot && url::is_well_formed_utf8(systemroot)) return std::string(systemroot) + "\\System32\\msiexec.exe";
   for (std::string_view rest = path ? path : ""; !rest.empty();) {
     const std::size_t colon = rest.find(':');
     const std::string_view folder = rest.substr(0, colon);

@@ -2,7 +2,7 @@
 
 #include "platform/update_component/base64.hpp"
 #include "platform/update_component/minisign.hpp"
-#include "platform/update_component/utf8_check.hpp"
+#include "platform/url/utf8.hpp"
 
 namespace zek::update_component {
 namespace {
@@ -12,7 +12,7 @@ std::expected<std::string, std::string> decode_file_text(std::string_view base64
   auto bytes = decode_base64(base64);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   std::string text(bytes->begin(), bytes->end());
-  if (!is_utf8(text))
+  if (!url::is_well_formed_utf8(text))
     return std::unexpected("The signature " + std::string(base64) +
                            " could not be decoded, please check if it is a valid base64 string. Use the contents "
                            "of the release's .sig file as the signature text.");

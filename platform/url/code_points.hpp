@@ -1,6 +1,7 @@
 // Code point classes of the Infra Standard and the URL Standard.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace zek::url {
@@ -17,6 +18,12 @@ constexpr bool is_ascii_hex_digit(char32_t c) {
   return is_ascii_digit(c) || (c >= U'A' && c <= U'F') || (c >= U'a' && c <= U'f');
 }
 constexpr char32_t to_ascii_lower(char32_t c) { return is_ascii_upper_alpha(c) ? c + 0x20 : c; }
+
+// https://infra.spec.whatwg.org/#ascii-lowercase, in place on UTF-8 bytes (no byte of a
+// multi-byte sequence is ASCII)
+constexpr void ascii_lowercase(std::string& text) {
+  for (char& c : text) c = static_cast<char>(to_ascii_lower(static_cast<unsigned char>(c)));
+}
 
 // https://infra.spec.whatwg.org/#ascii-string, of code points or of their UTF-8 bytes
 constexpr bool is_ascii_string(std::u32string_view text) {

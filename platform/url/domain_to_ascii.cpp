@@ -43,7 +43,7 @@ std::expected<std::string, std::string_view> domain_to_ascii(std::string_view do
   std::string result;
   if (is_ascii_string(domain)) {
     result.assign(domain);
-    for (char& c : result) c = static_cast<char>(to_ascii_lower(static_cast<unsigned char>(c)));
+    ascii_lowercase(result);
   } else {
     // NOTE: ICU 72 follows UTS #46 of Unicode 15.0; uts46_to_ascii adds what has changed
     // since.

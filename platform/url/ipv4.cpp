@@ -1,6 +1,7 @@
 #include "platform/url/ipv4.hpp"
 
 #include <array>
+#include <charconv>
 #include <optional>
 
 #include "platform/url/code_points.hpp"
@@ -146,16 +147,13 @@ std::expected<Ipv4Address, std::string_view> parse_ipv4(std::string_view input) 
 std::string serialize_ipv4(Ipv4Address address) {
   // 1.-3. Prepend each of the four bytes, lowest first, joined by U+002E (.).
   char output[15];
-  std::size_t length = 0;
+  char* end = output;
   for (int shift = 24; shift >= 0; shift -= 8) {
-    const unsigned n = (address >> shift) & 0xFF;
-    if (n >= 100) output[length++] = static_cast<char>('0' + n / 100);
-    if (n >= 10) output[length++] = static_cast<char>('0' + n / 10 % 10);
-    output[length++] = static_cast<char>('0' + n % 10);
-    if (shift != 0) output[length++] = '.';
+    end = std::to_chars(end, output + sizeof output, (address >> shift) & 0xFF).ptr;
+    if (shift != 0) *end++ = '.';
   }
   // 4. Return output.
-  return std::string(output, length);
+  return std::string(output, end);
 }
 
 }  // namespace zek::url

@@ -198,14 +198,15 @@ class BasicUrlParser {
   void set_scheme(std::string scheme) {
     url_.scheme = std::move(scheme);
     scheme_kind_ = scheme_kind(url_.scheme);
-    slashes_ = url_is_special() ? solidus | reverse_solidus : solidus;
   }
   bool url_is_special() const { return scheme_kind_ != SchemeKind::not_special; }
   bool url_is_file() const { return scheme_kind_ == SchemeKind::file; }
+  // The bytes that separate path segments: U+002F (/), and U+005C (\) when url is special.
+  std::uint8_t slashes() const { return url_is_special() ? solidus | reverse_solidus : solidus; }
 
   // The classes of the bytes that end the authority, host, port and path: U+002F (/),
   // U+003F (?), U+0023 (#), and U+005C (\) when url is special.
-  std::uint8_t authority_end() const { return slashes_ | question_mark | number_sign; }
+  std::uint8_t authority_end() const { return slashes() | question_mark | number_sign; }
   // c ends them: one of those, or the EOF code point.
   bool ends_authority(int c) const { return c == eof || ending_at(authority_end())(c); }
 
@@ -320,7 +321,6 @@ class BasicUrlParser {
   const UrlRecord* base_;
   UrlRecord& url_;
   SchemeKind scheme_kind_ = SchemeKind::not_special;
-  std::uint8_t slashes_ = solidus;  // the bytes that separate path segments
   State state_ = State::scheme_start;
   std::size_t buffer_start_ = 0;
   std::size_t buffer_end_ = 0;
@@ -408,7 +408,7 @@ StepResult BasicUrlParser::scheme_state(int c) {
   if (c == ':') {
     // 2. Set url's scheme to buffer.
     std::string scheme(buffer());
-    for (char& b : scheme) b = static_cast<char>(to_ascii_lower(static_cast<unsigned char>(b)));
+    ascii_lowercase(scheme);
     set_scheme(std::move(scheme));
     // 4. Set buffer to the empty string.
     clear_buffer();
@@ -879,12 +879,12 @@ StepResult BasicUrlParser::path_start_state(int c) {
 
 // https://url.spec.whatwg.org/#path-state
 StepResult BasicUrlParser::path_state(int c) {
-  const auto is_slash = ending_at(slashes_);
+  const auto is_slash = ending_at(slashes());
 
   // 1. If one of the following is true: c is the EOF code point or U+002F (/); url is
   // special and c is U+005C (\); state override is not given and c is U+003F (?) or
   // U+0023 (#); then:
-  if (c == eof || ending_at(slashes_ | question_mark | number_sign)(c)) {
+  if (ends_authority(c)) {
     std::string& path = url_.path;
     // NOTE: buffer holds the segment's code points unencoded; they are encoded below as
     // they are appended to url's path. Whether buffer is a single-dot or double-dot segment
@@ -939,7 +939,7 @@ StepResult BasicUrlParser::path_state(int c) {
   // 2. Otherwise: (validation errors for non-URL code points and stray "%" only), then
   // UTF-8 percent-encode c using the path percent-encode set and append the result to buffer.
   else {
-    append_to_buffer(ending_at(slashes_ | question_mark | number_sign));
+    append_to_buffer(ending_at(authority_end()));
   }
   return {};
 }
@@ -1027,7 +1027,7 @@ std::expected<void, std::string_view> basic_url_parse(std::string_view input,
   const InputBytes bytes = scan_input_bytes(input);
   std::string well_formed;
   if (bytes.non_ascii && !is_well_formed_utf8(input)) {
-    well_formed = utf8_encode(utf8_decode_without_bom(input));
+    well_formed = utf8_lossy(input);
     input = well_formed;
   }
 

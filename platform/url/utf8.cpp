@@ -1,6 +1,6 @@
 #include "platform/url/utf8.hpp"
 
-#include <cstdint>
+#include <cstddef>
 
 namespace zek::url {
 
@@ -26,114 +26,93 @@ void append_utf8(std::string& out, char32_t code_point) {
   }
 }
 
+struct Sequence {
+  std::size_t length = 0;  // of the well-formed sequence, or of the maximal ill-formed subpart
+  bool well_formed = false;
+};
+
+// https://www.unicode.org/versions/latest/core-spec/chapter-3/#G27506 (well-formed UTF-8
+// byte sequences): the lead byte gives the number of continuation bytes and the range of the
+// first; the others are 80..BF. An ill-formed sequence ends at the first byte out of range,
+// which is how the UTF-8 decoder of https://encoding.spec.whatwg.org/#utf-8-decoder cuts it.
+Sequence sequence_at(std::string_view bytes, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(bytes[at]);
+  if (lead < 0x80) return {1, true};
+
+  std::size_t continuations = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    continuations = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    continuations = 2;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    continuations = 3;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return {1, false};
+  }
+
+  std::size_t length = 1;
+  for (std::size_t i = 0; i < continuations; ++i, ++length) {
+    if (at + length >= bytes.size()) return {length, false};
+    const auto next = static_cast<unsigned char>(bytes[at + length]);
+    if (next < low || next > high) return {length, false};
+    low = 0x80;
+    high = 0xBF;
+  }
+  return {length, true};
+}
+
+// The scalar value of a well-formed sequence.
+char32_t decode(std::string_view sequence) {
+  const auto lead = static_cast<unsigned char>(sequence[0]);
+  if (sequence.size() == 1) return lead;
+  char32_t code_point = lead & (0x7F >> sequence.size());
+  for (char continuation : sequence.substr(1))
+    code_point = (code_point << 6) | (static_cast<unsigned char>(continuation) & 0x3F);
+  return code_point;
+}
+
 }  // namespace
 
 // https://encoding.spec.whatwg.org/#utf-8-decode-without-bom
-// The steps are those of the UTF-8 decoder,
-// https://encoding.spec.whatwg.org/#utf-8-decoder, run over the whole byte sequence.
 std::u32string utf8_decode_without_bom(std::string_view bytes) {
   std::u32string out;
   out.reserve(bytes.size());
-  char32_t code_point = 0;
-  int bytes_needed = 0;
-  int bytes_seen = 0;
-  std::uint8_t lower_boundary = 0x80;
-  std::uint8_t upper_boundary = 0xBF;
-
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto byte = static_cast<std::uint8_t>(bytes[i]);
-
-    // 3. If UTF-8 bytes needed is 0, the byte starts a new sequence.
-    if (bytes_needed == 0) {
-      ++i;
-      if (byte <= 0x7F) {
-        out.push_back(byte);
-      } else if (byte >= 0xC2 && byte <= 0xDF) {
-        bytes_needed = 1;
-        code_point = byte & 0x1F;
-      } else if (byte >= 0xE0 && byte <= 0xEF) {
-        if (byte == 0xE0) lower_boundary = 0xA0;
-        if (byte == 0xED) upper_boundary = 0x9F;
-        bytes_needed = 2;
-        code_point = byte & 0x0F;
-      } else if (byte >= 0xF0 && byte <= 0xF4) {
-        if (byte == 0xF0) lower_boundary = 0x90;
-        if (byte == 0xF4) upper_boundary = 0x8F;
-        bytes_needed = 3;
-        code_point = byte & 0x07;
-      } else {
-        out.push_back(replacement_character);
-      }
-      continue;
-    }
-
-    // 4. A byte outside the boundaries ends the sequence as an error; the byte itself is
-    // then read again as the start of the next sequence.
-    if (byte < lower_boundary || byte > upper_boundary) {
-      code_point = 0;
-      bytes_needed = 0;
-      bytes_seen = 0;
-      lower_boundary = 0x80;
-      upper_boundary = 0xBF;
-      out.push_back(replacement_character);
-      continue;
-    }
-
-    // 5.-8. Take the continuation byte.
-    ++i;
-    lower_boundary = 0x80;
-    upper_boundary = 0xBF;
-    code_point = (code_point << 6) | (byte & 0x3F);
-    ++bytes_seen;
-    if (bytes_seen != bytes_needed) continue;
-    out.push_back(code_point);
-    code_point = 0;
-    bytes_needed = 0;
-    bytes_seen = 0;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const Sequence sequence = sequence_at(bytes, at);
+    out.push_back(sequence.well_formed ? decode(bytes.substr(at, sequence.length))
+                                       : replacement_character);
+    at += sequence.length;
   }
-
-  // 1. At the end of the stream an unfinished sequence is an error.
-  if (bytes_needed != 0) out.push_back(replacement_character);
   return out;
 }
 
-// https://www.unicode.org/versions/latest/core-spec/chapter-3/#G27506 (well-formed UTF-8
-// byte sequences)
 bool is_well_formed_utf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto byte = static_cast<std::uint8_t>(bytes[i]);
-    if (byte <= 0x7F) {
-      ++i;
-      continue;
-    }
-    int continuation = 0;
-    std::uint8_t lower = 0x80;
-    std::uint8_t upper = 0xBF;
-    if (byte >= 0xC2 && byte <= 0xDF) {
-      continuation = 1;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-      continuation = 2;
-      if (byte == 0xE0) lower = 0xA0;
-      if (byte == 0xED) upper = 0x9F;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-      continuation = 3;
-      if (byte == 0xF0) lower = 0x90;
-      if (byte == 0xF4) upper = 0x8F;
-    } else {
-      return false;
-    }
-    if (bytes.size() - i <= static_cast<std::size_t>(continuation)) return false;
-    for (int k = 1; k <= continuation; ++k) {
-      const auto next = static_cast<std::uint8_t>(bytes[i + k]);
-      if (next < lower || next > upper) return false;
-      lower = 0x80;
-      upper = 0xBF;
-    }
-    i += static_cast<std::size_t>(continuation) + 1;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const Sequence sequence = sequence_at(bytes, at);
+    if (!sequence.well_formed) return false;
+    at += sequence.length;
   }
   return true;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t at = 0; at < bytes.size();) {
+    const Sequence sequence = sequence_at(bytes, at);
+    if (sequence.well_formed)
+      text.append(bytes.substr(at, sequence.length));
+    else
+      append_utf8(text, replacement_character);
+    at += sequence.length;
+  }
+  return text;
 }
 
 std::string utf8_encode(std::u32string_view text) {

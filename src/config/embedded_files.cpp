@@ -72,7 +72,7 @@ std::vector<std::string> EmbeddedFileTable::page_hashes(std::string_view key) co
 EmbeddedFileTable builtin_embedded_files() {
   static const EmbeddedFile files[] = {{"/index.html", embedded_index_html_br()}};
   // No content-security hash is allowed, for all pages or for any one page.
-  return EmbeddedFileTable(files, {}, {});
+  return EmbeddedFileTable(files);
 }
 
 }  // namespace zek::config

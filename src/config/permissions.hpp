@@ -9,14 +9,10 @@
 
 namespace zek::config {
 
-using window_shell::CommandGrants;
-using window_shell::GrantEntry;
 using window_shell::PagePermission;
 using window_shell::PagePermissionSet;
 using window_shell::PagePermissionTables;
 using window_shell::PermissionManifest;
-using window_shell::Scope;
-using window_shell::ScopeCaches;
 
 // The full command name a page uses for a family command: "plugin:" + family name + "|" + command,
 // where the family name is the key without "core:".

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/url/utf8.hpp"
 #include "src/shell/mode_config.hpp"
-#include "src/shell/utf8.hpp"
 
 namespace zek::shell {
 namespace {
@@ -36,7 +36,7 @@ std::filesystem::path join_path_name(const std::filesystem::path& path, std::str
 }
 
 std::filesystem::path zek_home_dir() {
-  if (const char* home = std::getenv("ZEK_HOME"); home && is_valid_utf8(home))
+  if (const char* home = std::getenv("ZEK_HOME"); home && url::is_well_formed_utf8(home))
     return std::filesystem::path(home);
   if (auto user_home = user_home_folder()) return join_path_name(*user_home, ".zek");
   return join_path_name(".", ".zek");

@@ -1,9 +1,9 @@
 #include "src/shell/mode_commands.hpp"
 
+#include "platform/url/utf8.hpp"
 #include "platform/window_shell/app.hpp"
 #include "src/shell/main_window.hpp"
 #include "src/shell/start_page.hpp"
-#include "src/shell/utf8.hpp"
 
 namespace zek::shell {
 namespace {
@@ -58,6 +58,6 @@ std::expected<ModeConfig, std::string> set_mode(const window_shell::Call& call) 
   return config;
 }
 
-std::string get_zek_home() { return utf8_lossy(zek_home_dir().native()); }
+std::string get_zek_home() { return url::utf8_lossy(zek_home_dir().native()); }
 
 }  // namespace zek::shell

@@ -2,8 +2,8 @@
 // stored in, and the value pages receive.
 #include <algorithm>
 
+#include "platform/url/utf8.hpp"
 #include "src/shell/mode_config.hpp"
-#include "src/shell/utf8.hpp"
 
 namespace zek::shell {
 namespace {
@@ -26,7 +26,7 @@ std::optional<ModeConfig> from_array(const json::Value& array) {
 }  // namespace
 
 std::optional<ModeConfig> parse_mode_config(std::string_view bytes) {
-  if (!is_valid_utf8(bytes)) return std::nullopt;
+  if (!url::is_well_formed_utf8(bytes)) return std::nullopt;
   // The reader refuses a byte-order mark, a raw NUL, trailing content, raw control characters in
   // strings, invalid escapes, escapes that leave a lone surrogate, and nesting deeper than any real
   // configuration, before it builds the nested values.

@@ -1,14 +1,11 @@
 #include "src/shell/start_page.hpp"
 
+#include "platform/url/code_points.hpp"
 #include "platform/url/url.hpp"
 #include "src/config/identity.hpp"
 
 namespace zek::shell {
 namespace {
-
-bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The scheme that the basic URL parser (https://url.spec.whatwg.org/#concept-basic-url-parser)
 // finds in the address, in lower case; empty when it finds none (a relative reference). Read on
@@ -17,18 +14,19 @@ char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - '
 std::string address_scheme(std::string_view input) {
   // Steps 1 to 3: leading and trailing C0 controls and spaces are dropped, ASCII tabs and newlines
   // anywhere are removed.
-  auto is_c0_control_or_space = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-  while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
-  while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
+  auto c0_control_or_space = [](char c) { return url::is_c0_control_or_space(static_cast<unsigned char>(c)); };
+  while (!input.empty() && c0_control_or_space(input.front())) input.remove_prefix(1);
+  while (!input.empty() && c0_control_or_space(input.back())) input.remove_suffix(1);
   // Scheme start state and scheme state: an ASCII alpha, then ASCII alphanumerics, "+", "-" and
   // ".", up to the first ":".
   std::string scheme;
-  for (char c : input) {
-    if (c == '\t' || c == '\n' || c == '\r') continue;
+  for (unsigned char c : input) {
+    if (url::is_ascii_tab_or_newline(c)) continue;
     if (c == ':') return scheme;
-    const bool allowed = is_ascii_alpha(c) || (!scheme.empty() && (is_ascii_digit(c) || c == '+' || c == '-' || c == '.'));
+    const bool allowed =
+        url::is_ascii_alpha(c) || (!scheme.empty() && (url::is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.'));
     if (!allowed) return {};
-    scheme += ascii_lower(c);
+    scheme += static_cast<char>(url::to_ascii_lower(c));
   }
   return {};
 }

@@ -1,9 +1,9 @@
-// UTF-8 checks of bytes from outside, and the lossy text of a path.
+// UTF-8 checks of bytes from outside (files, the environment, path names), and their lossy text.
 #include <gtest/gtest.h>
 
-#include "src/shell/utf8.hpp"
+#include "platform/url/utf8.hpp"
 
-namespace zek::shell {
+namespace zek::url {
 namespace {
 
 struct Utf8Case {
@@ -33,7 +33,7 @@ const Utf8Case kUtf8Cases[] = {
 class Utf8 : public ::testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8, ChecksAndReplacesMaximalIllFormedParts) {
-  EXPECT_EQ(is_valid_utf8(GetParam().bytes), GetParam().valid);
+  EXPECT_EQ(is_well_formed_utf8(GetParam().bytes), GetParam().valid);
   EXPECT_EQ(utf8_lossy(GetParam().bytes), GetParam().lossy);
 }
 
@@ -41,4 +41,4 @@ INSTANTIATE_TEST_SUITE_P(Bytes, Utf8, ::testing::ValuesIn(kUtf8Cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace zek::shell
+}  // namespace zek::url
