@@ -26,6 +26,7 @@ struct HttpResponse {
     none,           // the whole response, then the connection closes
     before_status,  // nothing at all: the request is read and left unanswered
     after_head,     // the status line and headers (Content-Length of the body), then nothing
+    reset_after_body,  // the status line, headers and body, then a reset instead of a close
   };
 
   int status = 200;

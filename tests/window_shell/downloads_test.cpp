@@ -1,22 +1,15 @@
 // Downloads in the real engine: responses marked as attachments, loaded by hidden frames of
 // another origin, land in the download folder under free names, never replace or delete the
 // user's files, and a failed one leaves nothing of its own.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "tests/support/http_server.hpp"
 #include "tests/window_shell/shell_test_support.hpp"
@@ -61,62 +54,6 @@ std::string page_with_hidden_frames(const std::vector<std::string>& addresses) {
   for (const auto& address : addresses) page += "<iframe style=\"display:none\" src=\"" + address + "\"></iframe>";
   return page;
 }
-
-// Answers every request with the start of an attachment and then resets the connection, so the
-// download fails half-way.
-class ResettingServer {
- public:
-  ResettingServer() {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener_, 4) != 0)
-      throw std::runtime_error("cannot listen");
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~ResettingServer() {
-    stopping_ = true;
-    thread_.join();
-    close(listener_);
-  }
-  std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  void serve() {
-    while (!stopping_) {
-      pollfd ready{listener_, POLLIN, 0};
-      if (poll(&ready, 1, 50) <= 0) continue;
-      int connection = accept(listener_, nullptr, nullptr);
-      if (connection < 0) continue;
-      char buffer[4096];
-      std::string request;
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        pollfd readable{connection, POLLIN, 0};
-        if (poll(&readable, 1, 5000) <= 0) break;
-        ssize_t n = recv(connection, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        request.append(buffer, static_cast<std::size_t>(n));
-      }
-      std::string response =
-          "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-          "Content-Disposition: attachment; filename=\"report.pdf\"\r\nContent-Length: 1000000\r\n\r\n" +
-          std::string(64 * 1024, 'x');
-      send(connection, response.data(), response.size(), MSG_NOSIGNAL);
-      linger reset{1, 0};
-      setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-      close(connection);
-    }
-  }
-
-  int listener_ = -1;
-  std::uint16_t port_ = 0;
-  std::atomic<bool> stopping_ = false;
-  std::thread thread_;
-};
 
 // The downloads of the engine as they end: how many finished and how many of them failed.
 struct DownloadWatch {
@@ -196,7 +133,13 @@ TEST_F(DownloadTest, HiddenFramesOfAnotherOriginDownloadUnderFreeNamesAndTheUser
 
 TEST_F(DownloadTest, AFailedDownloadLeavesNothingOfItsOwnAndDeletesNothingElse) {
   std::ofstream(folder_ / "report.pdf") << "the user's report";
-  ResettingServer broken;
+  // The start of an attachment and then a reset, so the download fails half-way.
+  LoopbackHttpServer broken([](const HttpRequest&) {
+    HttpResponse start = attachment("attachment; filename=\"report.pdf\"", std::string(64 * 1024, 'x'));
+    start.headers.emplace_back("Content-Length", "1000000");
+    start.hold = HttpResponse::Hold::reset_after_body;
+    return start;
+  });
   LoopbackHttpServer pages([&](const HttpRequest&) {
     return HttpResponse::html(page_with_hidden_frames({broken.base_url() + "/report"}));
   });
