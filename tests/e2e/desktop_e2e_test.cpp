@@ -206,7 +206,7 @@ TEST(Ending, ClosingTheWindowEndsWithCodeZero) {
 }
 
 TEST(Ending, WithoutADisplayStartUpStopsWithCode101) {
-  shell::testing::ScratchFolder scratch;
+  zek::testing::ScratchFolder scratch;
   auto done = testing::run({ZEK_DESKTOP}, client_environment(std::nullopt, scratch.path(), scratch.path() / "home"),
                            30s);
   ASSERT_FALSE(done.timed_out);

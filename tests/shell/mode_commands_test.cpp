@@ -6,13 +6,13 @@
 
 #include "src/shell/dispatcher.hpp"
 #include "src/shell/mode_commands.hpp"
-#include "tests/shell/scratch_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 namespace zek::shell {
 namespace {
 
-using testing::ScopedEnv;
-using testing::ScratchFolder;
+using zek::testing::ScopedEnv;
+using zek::testing::ScratchFolder;
 using window_shell::Bytes;
 using window_shell::Call;
 

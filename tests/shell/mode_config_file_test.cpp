@@ -17,13 +17,13 @@
 #include "src/config/identity.hpp"
 #include "src/shell/files.hpp"
 #include "src/shell/mode_config.hpp"
-#include "tests/shell/scratch_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 namespace zek::shell {
 namespace {
 
-using testing::ScopedEnv;
-using testing::ScratchFolder;
+using zek::testing::ScopedEnv;
+using zek::testing::ScratchFolder;
 
 std::string read_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

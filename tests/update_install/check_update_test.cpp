@@ -11,7 +11,7 @@
 #include "platform/update_component/component.hpp"
 #include "src/shell/command_task.hpp"
 #include "src/shell/dispatcher.hpp"
-#include "tests/shell/scratch_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/update_install/installer_fixture.hpp"
 #include "tests/update_install/minisign_fixture.hpp"
@@ -27,17 +27,9 @@ using testing::HttpResponse;
 using testing::LoopbackHttpServer;
 
 // Installations write into a folder of this program's own, set before any thread starts.
-const fs::path kTemporaryFolder = [] {
-  char folder[] = "/tmp/zek-check-update-test-XXXXXX";
-  if (!mkdtemp(folder)) std::abort();
-  setenv("TMPDIR", folder, 1);
-  return fs::path(folder);
-}();
-
-struct RemoveTemporaryFolder : ::testing::Environment {
-  void TearDown() override { fs::remove_all(kTemporaryFolder); }
-};
-const auto* const kRemoveTemporaryFolder = ::testing::AddGlobalTestEnvironment(new RemoveTemporaryFolder);
+const testing::ScratchFolder kTemporary;
+const testing::ScopedEnv kTemporaryVariable("TMPDIR", kTemporary.path().string());
+const fs::path& kTemporaryFolder = kTemporary.path();
 
 // The update server: the manifest at /releases/latest.json, the package at /package, both as
 // the test sets them.

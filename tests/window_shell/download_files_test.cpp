@@ -13,12 +13,14 @@
 
 #include "platform/window_shell/download_names.hpp"
 #include "platform/window_shell/downloads.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 namespace zek::window_shell {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using zek::testing::ScratchFolder;
 
 TEST(DownloadNames, ASuggestionBecomesAPlainFileNameInTheFolder) {
   struct Row {
@@ -77,14 +79,7 @@ TEST(DownloadNames, NumberedCandidatesKeepTheExtensionAndFitBesideTheEnginesFile
 
 class Reservation : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char made[] = "/tmp/zek-download-test-XXXXXX";
-    ASSERT_NE(mkdtemp(made), nullptr);
-    root_ = made;
-    folder_ = root_ / "Downloads";
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  void SetUp() override { fs::create_directories(folder_); }
 
   void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
   std::string read(const fs::path& path) {
@@ -99,7 +94,8 @@ class Reservation : public ::testing::Test {
     return names;
   }
 
-  fs::path root_, folder_;
+  ScratchFolder scratch_;
+  fs::path root_ = scratch_.path(), folder_ = root_ / "Downloads";
 };
 
 TEST_F(Reservation, TakesTheFirstFreeNameAndLeavesEveryOtherFileAsItWas) {

@@ -2,7 +2,6 @@
 // another origin, land in the download folder under free names, never replace or delete the
 // user's files, and a failed one leaves nothing of its own.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <sstream>
 
 #include "tests/support/http_server.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "tests/window_shell/shell_test_support.hpp"
 
 namespace zek::testing {
@@ -20,14 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // GLib reads the user's folders from XDG_CONFIG_HOME/user-dirs.dirs; each test points the
-// download folder at a folder of its own. The name outlives every destructor, for the clean-up.
-char config_folder_name[] = "/tmp/zek-downloads-test-XXXXXX";
-const fs::path kConfigFolder = [] {
-  if (!mkdtemp(config_folder_name)) return fs::path();
-  setenv("XDG_CONFIG_HOME", config_folder_name, 1);
-  std::atexit([] { fs::remove_all(config_folder_name); });
-  return fs::path(config_folder_name);
-}();
+// download folder at a folder of its own, made before the engine reads the environment.
+const ScratchFolder kConfig;
+const ScopedEnv kConfigVariable("XDG_CONFIG_HOME", kConfig.path().string());
+const fs::path& kConfigFolder = kConfig.path();
 
 std::string read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,7 +1,6 @@
 #include "tests/window_shell/test_desktop.hpp"
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -12,8 +11,7 @@ namespace zek::testing {
 
 namespace fs = std::filesystem;
 
-TestDesktop::TestDesktop(Handler handler)
-    : folder_(fs::temp_directory_path() / ("zek-desktop-" + std::to_string(getpid()))) {
+TestDesktop::TestDesktop(Handler handler) : folder_(scratch_.path()) {
   fs::create_directories(folder_ / "data/applications");
   fs::create_directories(folder_ / "config");
   if (handler == Handler::Recording) {
@@ -30,11 +28,6 @@ TestDesktop::TestDesktop(Handler handler)
   // The user's defaults come before the system's.
   setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
-}
-
-TestDesktop::~TestDesktop() {
-  std::error_code ignored;
-  fs::remove_all(folder_, ignored);
 }
 
 std::vector<std::string> TestDesktop::opened() const {

@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-namespace zek::shell::testing {
+namespace zek::testing {
 
 class ScratchFolder {
  public:
@@ -50,4 +50,4 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-}  // namespace zek::shell::testing
+}  // namespace zek::testing
