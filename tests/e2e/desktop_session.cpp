@@ -1,9 +1,9 @@
 #include "tests/e2e/desktop_session.hpp"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "tests/support/files.hpp"
 
 namespace zek::e2e {
 namespace {
@@ -36,7 +36,7 @@ testing::ChildProcess start_client(const SessionOptions& options, const std::str
                                    const std::filesystem::path& scratch, const std::filesystem::path& home) {
   std::filesystem::create_directories(scratch / "user");
   if (options.mode_file || options.prepare_home) std::filesystem::create_directories(home);
-  if (options.mode_file) std::ofstream(home / "desktop-mode.json", std::ios::binary) << *options.mode_file;
+  if (options.mode_file) testing::write_file_text(home / "desktop-mode.json", *options.mode_file);
   if (options.prepare_home) options.prepare_home(home);
   auto env = client_environment(display, scratch, home);
   if (options.gdk_scale) env["GDK_SCALE"] = options.gdk_scale;
@@ -50,12 +50,7 @@ DesktopSession::DesktopSession(SessionOptions options)
       home_(scratch_.path() / "home"),
       client_(start_client(options, screen_.display(), scratch_.path(), home_)) {}
 
-std::string DesktopSession::mode_file() const {
-  std::ifstream in(home_ / "desktop-mode.json", std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+std::string DesktopSession::mode_file() const { return testing::file_text(home_ / "desktop-mode.json"); }
 
 testing::Finished DesktopSession::on_display(const std::vector<std::string>& argv,
                                              std::chrono::milliseconds limit) const {

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
+#include "tests/support/files.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/window_shell/shell_test_support.hpp"
@@ -25,18 +25,11 @@ const ScratchFolder kConfig;
 const ScopedEnv kConfigVariable("XDG_CONFIG_HOME", kConfig.path().string());
 const fs::path& kConfigFolder = kConfig.path();
 
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Every file below the folder, by path relative to it, with its contents.
 std::map<std::string, std::string> files_below(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
-    if (!entry.is_directory()) files[fs::relative(entry.path(), folder).string()] = read(entry.path());
+    if (!entry.is_directory()) files[fs::relative(entry.path(), folder).string()] = file_text(entry.path());
   return files;
 }
 

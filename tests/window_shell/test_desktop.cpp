@@ -3,8 +3,8 @@
 #include <stdlib.h>
 
 #include <fstream>
-#include <iterator>
 
+#include "tests/support/files.hpp"
 #include "tests/window_shell/shell_test_support.hpp"
 
 namespace zek::testing {
@@ -31,8 +31,7 @@ TestDesktop::TestDesktop(Handler handler) : folder_(scratch_.path()) {
 }
 
 std::vector<std::string> TestDesktop::opened() const {
-  std::ifstream in(folder_ / "opened");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = file_text(folder_ / "opened");
   // Only whole lines: a run may be halfway through writing its own.
   std::vector<std::string> lines;
   for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
