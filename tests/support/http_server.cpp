@@ -220,6 +220,11 @@ bool LoopbackHttpServer::wait_for_request(const std::string& target, std::chrono
   });
 }
 
+std::string closed_loopback_url(const std::string& path) {
+  LoopbackHttpServer gone([](const HttpRequest&) { return HttpResponse{}; });
+  return gone.base_url() + path;
+}
+
 bool LoopbackHttpServer::wait_for_requests(std::size_t count, std::chrono::milliseconds limit) const {
   std::unique_lock guard(state_->lock);
   return state_->answered.wait_for(guard, limit, [&] { return state_->requests.size() >= count; });

@@ -64,4 +64,8 @@ class LoopbackHttpServer {
   std::unique_ptr<State> state_;
 };
 
+// "http://127.0.0.1:PORT" + path on a port where a server listened a moment ago and nothing
+// listens any more, for a request that cannot be sent.
+std::string closed_loopback_url(const std::string& path);
+
 }  // namespace zek::testing

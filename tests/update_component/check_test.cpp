@@ -42,12 +42,6 @@ std::string manifest(std::string_view version, std::optional<std::string_view> n
   return value.dump();
 }
 
-// A port on which nothing listens any more.
-std::string unreachable_endpoint() {
-  LoopbackHttpServer gone([](const HttpRequest&) { return HttpResponse{}; });
-  return gone.base_url() + kPath;
-}
-
 // One server, a path per kind of answer.
 HttpResponse release_server(const HttpRequest& request) {
   const std::string& path = request.target;
@@ -140,7 +134,7 @@ TEST(CheckForRelease, AnAcceptAmongTheExtraHeadersIsSentInstead) {
 TEST(CheckForRelease, AsksTheEndpointsInTurnUntilOneGivesAManifest) {
   LoopbackHttpServer server(release_server);
   const std::string base = server.base_url();
-  const std::string unreachable = unreachable_endpoint();
+  const std::string unreachable = testing::closed_loopback_url(kPath);
   const std::string sending_error = "error: error sending request for url (" + unreachable + ")";
   struct Case {
     std::vector<std::string> paths;  // a path of the server, or "-" for the unreachable endpoint

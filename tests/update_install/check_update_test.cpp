@@ -169,11 +169,7 @@ TEST_F(CheckUpdateTest, AWrongInstallArgumentIsAnsweredBeforeTheServerIsAsked) {
 }
 
 TEST_F(CheckUpdateTest, WithTheUpdateServerDownTheFailureIsAnsweredWithoutALogLine) {
-  std::string endpoint;
-  {
-    ReleaseServer gone;
-    endpoint = gone.url("/releases/latest.json");
-  }
+  const std::string endpoint = testing::closed_loopback_url("/releases/latest.json");
   auto page = page_for(endpoint);
   EXPECT_EQ(call(page, "{install: true}"),
             std::make_pair("error error sending request for url (" + endpoint + ")", std::string()));

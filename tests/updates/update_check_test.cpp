@@ -154,11 +154,7 @@ TEST_F(UpdateCheckTest, AComponentThatCannotBeBuiltWritesNothing) {
 }
 
 TEST_F(UpdateCheckTest, AnUnreachableServerIsOneFailureLine) {
-  std::string endpoint;
-  {
-    ReleaseServer gone;
-    endpoint = gone.endpoint();
-  }
+  const std::string endpoint = testing::closed_loopback_url("/releases/latest.json");
   auto app = app_with({endpoint});
   auto [result, output] = check(app);
   EXPECT_EQ(describe(result), "error: error sending request for url (" + endpoint + ")");
