@@ -109,9 +109,7 @@ TEST_P(StartUpCheck, FindsTheNewerReleaseOnTheBuiltInEndpointOnce) {
   EXPECT_EQ(lines[0], "[zek-desktop] 屏幕 1920x1080 → 窗口 1280x840");
   EXPECT_EQ(lines[1], "[zek-desktop] 发现新版本 0.3.0");
 
-  std::vector<HttpRequest> checks;
-  for (const auto& request : server->requests())
-    if (request.target == kEndpointPath) checks.push_back(request);
+  const auto checks = server->requests_for(kEndpointPath);
   ASSERT_EQ(checks.size(), 1u) << "one check at start; the update thread's first comes four hours later";
   EXPECT_EQ(checks[0].headers.at("host"), kEndpointHost);
   EXPECT_EQ(checks[0].headers.at("accept"), "application/json");

@@ -212,6 +212,13 @@ std::vector<HttpRequest> LoopbackHttpServer::requests() const {
   return state_->requests;
 }
 
+std::vector<HttpRequest> LoopbackHttpServer::requests_for(const std::string& target) const {
+  std::vector<HttpRequest> found;
+  for (auto& request : requests())
+    if (request.target == target) found.push_back(std::move(request));
+  return found;
+}
+
 bool LoopbackHttpServer::wait_for_request(const std::string& target, std::chrono::milliseconds limit) const {
   std::unique_lock guard(state_->lock);
   return state_->answered.wait_for(guard, limit, [&] {

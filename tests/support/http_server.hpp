@@ -54,6 +54,8 @@ class LoopbackHttpServer {
   std::string base_url() const;  // "http://127.0.0.1:PORT"
 
   std::vector<HttpRequest> requests() const;
+  // The requests whose target is the given one, in their order.
+  std::vector<HttpRequest> requests_for(const std::string& target) const;
   // Waits until a request whose target is the given one has been answered.
   bool wait_for_request(const std::string& target, std::chrono::milliseconds limit) const;
   // Waits until at least `count` requests have been answered (or held).

@@ -47,11 +47,7 @@ class ReleaseServer {
     package_ = std::move(package);
   }
   std::string url(const std::string& path) const { return server_.base_url() + path; }
-  std::size_t requests_for(const std::string& target) const {
-    std::size_t count = 0;
-    for (const auto& request : server_.requests()) count += request.target == target;
-    return count;
-  }
+  std::vector<HttpRequest> requests_for(const std::string& target) const { return server_.requests_for(target); }
   std::vector<HttpRequest> requests() const { return server_.requests(); }
 
  private:
@@ -148,7 +144,7 @@ TEST_F(CheckUpdateTest, WithoutInstallTheStatusIsAnsweredInItsOrderAndNothingIsD
                        std::string()))
         << version;
   }
-  EXPECT_EQ(releases.requests_for("/package"), 0u);
+  EXPECT_EQ(releases.requests_for("/package").size(), 0u);
 }
 
 TEST_F(CheckUpdateTest, AWrongInstallArgumentIsAnsweredBeforeTheServerIsAsked) {
