@@ -16,4 +16,11 @@ bool write_file_text(const std::filesystem::path& path, std::string_view bytes) 
   return static_cast<bool>(out.flush());
 }
 
+std::vector<std::string> whole_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
 }  // namespace zek::testing

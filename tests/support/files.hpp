@@ -1,9 +1,11 @@
 #pragma once
-// Whole files in and out, for tests that set a file up or look at what was written.
+// Whole files in and out, for tests that set a file up or look at what was written, and the
+// whole lines of a text another process is writing.
 
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zek::testing {
 
@@ -11,5 +13,8 @@ namespace zek::testing {
 std::string file_text(const std::filesystem::path& path);
 // Replaces the file's contents; false when they could not all be written.
 bool write_file_text(const std::filesystem::path& path, std::string_view bytes);
+
+// The lines that end in a newline, without it: a writer may be halfway through the last one.
+std::vector<std::string> whole_lines(const std::string& text);
 
 }  // namespace zek::testing

@@ -15,7 +15,7 @@ namespace zek::testing {
 // The release key and another one, made by minisign on first use (a failure fails the test that
 // asked), with the folder that signed files go to.
 struct TestKeys {
-  zek::testing::ScratchFolder folder;
+  ScratchFolder folder;
   SigningKey release = make_signing_key(folder.path(), "release");
   SigningKey other = make_signing_key(folder.path(), "other");
 };

@@ -31,12 +31,8 @@ TestDesktop::TestDesktop(Handler handler) : folder_(scratch_.path()) {
 }
 
 std::vector<std::string> TestDesktop::opened() const {
-  const std::string text = file_text(folder_ / "opened");
   // Only whole lines: a run may be halfway through writing its own.
-  std::vector<std::string> lines;
-  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(text.substr(start, end - start));
-  return lines;
+  return whole_lines(file_text(folder_ / "opened"));
 }
 
 void TestDesktop::forget_opened() const { fs::remove(folder_ / "opened"); }
