@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <fstream>
 #include <functional>
 #include <system_error>
 
@@ -16,6 +15,7 @@
 #include "src/config/identity.hpp"
 #include "src/shell/files.hpp"
 #include "src/shell/mode_config.hpp"
+#include "tests/support/address_space.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/scratch_folder.hpp"
 
@@ -157,12 +157,7 @@ TEST_F(ModeConfigFile, LoadGivesTheDefaultWhenTheFileIsMissingOrDamaged) {
 std::expected<ModeConfig, std::string> load_in_bounded_child() {
   const ChildOutcome outcome = run_in_child([] {
     alarm(30);
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    statm >> pages;
-    const rlim_t bound = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
-    const rlimit limit{bound, bound};
-    setrlimit(RLIMIT_AS, &limit);
+    zek::testing::limit_address_space(256u << 20);
     const ModeConfig loaded = load_mode_config();
     return loaded.mode + '\n' + loaded.server_url;
   });
