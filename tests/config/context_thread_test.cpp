@@ -3,15 +3,15 @@
 #include "src/shell/generated_context.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
 #include <new>
 #include <string>
 #include <thread>
+
+#include "tests/support/address_space.hpp"
 
 namespace {
 
@@ -41,22 +41,14 @@ void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 namespace zek::shell {
 namespace {
 
-// Leaves the process room for small allocations, not for an 8 MiB stack.
-void limit_address_space() {
-  std::ifstream statm("/proc/self/statm");
-  rlim_t mapped_pages = 0;
-  statm >> mapped_pages;
-  const rlimit limit{mapped_pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + 2 * 1024 * 1024, RLIM_INFINITY};
-  setrlimit(RLIMIT_AS, &limit);
-}
-
 TEST(ContextThreadDeathTest, AThreadThatCannotStartStopsTheProgramWithTheSystemsError) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #endif
   EXPECT_EXIT(
       {
-        limit_address_space();
+        // Room for small allocations, not for an 8 MiB stack.
+        zek::testing::limit_address_space(2 * 1024 * 1024);
         build_generated_context();
       },
       ::testing::ExitedWithCode(101),

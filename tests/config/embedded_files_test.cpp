@@ -5,19 +5,18 @@
 #include <brotli/encode.h>
 
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/url/url.hpp"
 #include "src/config/identity.hpp"
+#include "tests/support/files.hpp"
 
 namespace zek::config {
 namespace {
 
 std::vector<std::uint8_t> file_bytes(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string text = zek::testing::file_text(path);
+  return {text.begin(), text.end()};
 }
 
 // dist/index.html as the build fills it in, before compression.

@@ -5,6 +5,7 @@
 
 #include "tests/e2e/desktop_session.hpp"
 #include "tests/support/http_server.hpp"
+#include "tests/support/poll_until.hpp"
 
 namespace zek::e2e {
 namespace {
@@ -43,13 +44,15 @@ HttpResponse page_server(const HttpRequest& request) {
 }
 
 std::optional<std::string> wait_for_report(const LoopbackHttpServer& server, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    for (const auto& request : server.requests())
-      if (request.target.starts_with("/report?")) return percent_decoded(request.target.substr(8));
-    std::this_thread::sleep_for(100ms);
-  }
-  return std::nullopt;
+  std::optional<std::string> report;
+  testing::poll_until(
+      [&] {
+        for (const auto& request : server.requests())
+          if (!report && request.target.starts_with("/report?")) report = percent_decoded(request.target.substr(8));
+        return report.has_value();
+      },
+      limit, 100ms);
+  return report;
 }
 
 std::string pretty(const std::string& mode, const std::string& server_url) {
@@ -63,9 +66,7 @@ std::string compact_local(const std::string& server_url) {
 // Waits until desktop-mode.json holds the text; gives what it holds last.
 std::string wait_for_mode_file(const DesktopSession& session, const std::string& expected,
                                std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (session.mode_file() != expected && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(100ms);
+  testing::poll_until([&] { return session.mode_file() == expected; }, limit, 100ms);
   return session.mode_file();
 }
 
@@ -206,7 +207,7 @@ TEST(Ending, ClosingTheWindowEndsWithCodeZero) {
 }
 
 TEST(Ending, WithoutADisplayStartUpStopsWithCode101) {
-  shell::testing::ScratchFolder scratch;
+  zek::testing::ScratchFolder scratch;
   auto done = testing::run({ZEK_DESKTOP}, client_environment(std::nullopt, scratch.path(), scratch.path() / "home"),
                            30s);
   ASSERT_FALSE(done.timed_out);

@@ -1,9 +1,10 @@
 #include "tests/e2e/desktop_session.hpp"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "tests/support/files.hpp"
+#include "tests/support/poll_until.hpp"
 
 namespace zek::e2e {
 namespace {
@@ -36,7 +37,7 @@ testing::ChildProcess start_client(const SessionOptions& options, const std::str
                                    const std::filesystem::path& scratch, const std::filesystem::path& home) {
   std::filesystem::create_directories(scratch / "user");
   if (options.mode_file || options.prepare_home) std::filesystem::create_directories(home);
-  if (options.mode_file) std::ofstream(home / "desktop-mode.json", std::ios::binary) << *options.mode_file;
+  if (options.mode_file) testing::write_file_text(home / "desktop-mode.json", *options.mode_file);
   if (options.prepare_home) options.prepare_home(home);
   auto env = client_environment(display, scratch, home);
   if (options.gdk_scale) env["GDK_SCALE"] = options.gdk_scale;
@@ -50,12 +51,7 @@ DesktopSession::DesktopSession(SessionOptions options)
       home_(scratch_.path() / "home"),
       client_(start_client(options, screen_.display(), scratch_.path(), home_)) {}
 
-std::string DesktopSession::mode_file() const {
-  std::ifstream in(home_ / "desktop-mode.json", std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+std::string DesktopSession::mode_file() const { return testing::file_text(home_ / "desktop-mode.json"); }
 
 testing::Finished DesktopSession::on_display(const std::vector<std::string>& argv,
                                              std::chrono::milliseconds limit) const {
@@ -66,13 +62,15 @@ std::string DesktopSession::window_id(std::chrono::milliseconds limit) const {
   // One search at a time rather than xdotool's --sync: a search that meets a window being
   // destroyed (the engine makes short-lived ones at start) ends with an X error, so a failed
   // search only means "try again".
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  do {
-    auto found = on_display({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(client_.pid())}, 5s);
-    if (found.status.code == 0 && !found.out.empty()) return first_line(found.out);
-    std::this_thread::sleep_for(100ms);
-  } while (std::chrono::steady_clock::now() < deadline);
-  return {};
+  std::string id;
+  testing::poll_until(
+      [&] {
+        auto found = on_display({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(client_.pid())}, 5s);
+        if (found.status.code == 0 && !found.out.empty()) id = first_line(found.out);
+        return !id.empty();
+      },
+      limit, 100ms);
+  return id;
 }
 
 void DesktopSession::press(const std::vector<std::string>& keys) const {
@@ -102,24 +100,22 @@ std::string DesktopSession::page_text() const {
 
 std::optional<std::string> DesktopSession::wait_for_page_text(const std::string& needle,
                                                               std::chrono::milliseconds limit) const {
-  auto deadline = std::chrono::steady_clock::now() + limit;
   std::string text;
-  do {
-    focus_and_click(8, 8);
-    text = page_text();
-    if (text.find(needle) != std::string::npos) return text;
-    std::this_thread::sleep_for(300ms);
-  } while (std::chrono::steady_clock::now() < deadline);
-  return std::nullopt;
+  const bool found = testing::poll_until(
+      [&] {
+        focus_and_click(8, 8);
+        text = page_text();
+        return text.find(needle) != std::string::npos;
+      },
+      limit, 300ms);
+  if (!found) return std::nullopt;
+  return text;
 }
 
 bool DesktopSession::wait_for_pixel(int x, int y, const std::string& colour, std::chrono::milliseconds limit) const {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  do {
-    if (first_line(on_display({X_PROBE, "pixel", std::to_string(x), std::to_string(y)}, 5s).out) == colour) return true;
-    std::this_thread::sleep_for(100ms);
-  } while (std::chrono::steady_clock::now() < deadline);
-  return false;
+  return testing::poll_until(
+      [&] { return first_line(on_display({X_PROBE, "pixel", std::to_string(x), std::to_string(y)}, 5s).out) == colour; },
+      limit, 100ms);
 }
 
 std::filesystem::path DesktopSession::screenshot(const std::string& name) const {

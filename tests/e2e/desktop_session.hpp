@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/shell/scratch_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/xvfb.hpp"
 
@@ -56,7 +56,7 @@ class DesktopSession {
 
  private:
   testing::Xvfb screen_;
-  shell::testing::ScratchFolder scratch_;
+  zek::testing::ScratchFolder scratch_;
   std::filesystem::path home_;
   testing::ChildProcess client_;
 };

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/e2e/desktop_session.hpp"
+#include "tests/support/files.hpp"
 #include "tests/support/http_server.hpp"
 
 namespace zek::e2e {
@@ -66,13 +67,6 @@ class RefusingPort {
   int socket_;
 };
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-    lines.push_back(text.substr(at, end - at));
-  return lines;
-}
-
 // The mode file of the run: none (the default server mode on the built-in address) or local.
 class StartUpCheck : public ::testing::TestWithParam<std::optional<std::string>> {
  protected:
@@ -104,14 +98,12 @@ TEST_P(StartUpCheck, FindsTheNewerReleaseOnTheBuiltInEndpointOnce) {
       << session.client().standard_output() << session.client().standard_error();
   ASSERT_FALSE(session.window_id().empty());
 
-  const auto lines = lines_of(output_after_closing(session));
+  const auto lines = testing::whole_lines(output_after_closing(session));
   ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
   EXPECT_EQ(lines[0], "[zek-desktop] 屏幕 1920x1080 → 窗口 1280x840");
   EXPECT_EQ(lines[1], "[zek-desktop] 发现新版本 0.3.0");
 
-  std::vector<HttpRequest> checks;
-  for (const auto& request : server->requests())
-    if (request.target == kEndpointPath) checks.push_back(request);
+  const auto checks = server->requests_for(kEndpointPath);
   ASSERT_EQ(checks.size(), 1u) << "one check at start; the update thread's first comes four hours later";
   EXPECT_EQ(checks[0].headers.at("host"), kEndpointHost);
   EXPECT_EQ(checks[0].headers.at("accept"), "application/json");
@@ -125,7 +117,7 @@ TEST_P(StartUpCheck, WithoutAServerWritesOneFailureLine) {
       << session.client().standard_output() << session.client().standard_error();
   ASSERT_FALSE(session.window_id().empty());
 
-  const auto lines = lines_of(output_after_closing(session));
+  const auto lines = testing::whole_lines(output_after_closing(session));
   ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
   EXPECT_EQ(lines[0], "[zek-desktop] 屏幕 1920x1080 → 窗口 1280x840");
   EXPECT_EQ(lines[1],

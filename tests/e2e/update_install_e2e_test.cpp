@@ -54,7 +54,7 @@ class UpdateSession {
   }
 
   testing::Xvfb screen_;
-  shell::testing::ScratchFolder scratch_;
+  zek::testing::ScratchFolder scratch_;
   std::string package_;
   testing::SigningKey key_;
   std::string signature_;
@@ -63,7 +63,7 @@ class UpdateSession {
 };
 
 TEST(UpdateInstall, ASignedInstallerTakesOverWithTheProgramsArgumentsAndTheClientEndsWithZero) {
-  shell::testing::ScratchFolder records;
+  zek::testing::ScratchFolder records;
   const auto record = records.path() / "started-with";
   UpdateSession session(testing::recording_installer(record), {"a b", "--flag=x", ""});
 

@@ -130,11 +130,7 @@ TEST(Fetch, ASilentServerEndsTheAttemptAfterTheStallBoundByWhereItStood) {
 }
 
 TEST(Fetch, NoServerIsASendingFailure) {
-  std::string address;
-  {
-    LoopbackHttpServer gone([](const HttpRequest&) { return HttpResponse::json("1"); });
-    address = gone.base_url() + "/releases/latest.json";
-  }
+  const std::string address = testing::closed_loopback_url("/releases/latest.json");
   auto refused = get(to(address));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind, FailureKind::Send);

@@ -4,11 +4,10 @@
 
 #include <cairo.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/pages/page_run.hpp"
+#include "tests/support/files.hpp"
 #include "tests/support/web_page.hpp"
 
 namespace zek::testing {
@@ -17,13 +16,6 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kPageUri = "zek-test://localhost/index.html";
-
-std::string file_text(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The page as the program embeds it.
 std::string settings_page() { return file_text(ZEK_SETTINGS_PAGE); }

@@ -16,15 +16,21 @@ window_shell::WebView CommandPageTest::open_local_page(const std::string& window
   return page;
 }
 
-json CommandPageTest::run(const window_shell::WebView& page, const std::string& body) {
-  auto result = zek::testing::run_in(page, body);
+namespace {
+
+json or_script_failure(std::expected<json, std::string> result) {
   if (!result) return {{"script failed", result.error()}};
   return *result;
 }
 
+}  // namespace
+
+json CommandPageTest::run(const window_shell::WebView& page, const std::string& body) {
+  return or_script_failure(zek::testing::run_in(page, body));
+}
+
 json CommandPageTest::call(const window_shell::WebView& page, const std::string& command, const std::string& args_js) {
-  return run(page, "try { return {ok: await window.__ZEK__.core.invoke(" + json(command).dump() + ", " + args_js +
-                       ")}; } catch (e) { return {error: e}; }");
+  return or_script_failure(zek::testing::invoke_from(page, command, args_js, "window.__ZEK__.core.invoke"));
 }
 
 }  // namespace zek::shell::testing

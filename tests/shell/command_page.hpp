@@ -22,8 +22,6 @@ class CommandPageTest : public zek::testing::ShellTest {
   static json run(const window_shell::WebView& page, const std::string& body);
   // The command's answer through window.__ZEK__.core.invoke: {"ok": value} or {"error": text}.
   static json call(const window_shell::WebView& page, const std::string& command, const std::string& args_js = "{}");
-  static json ok(json value = nullptr) { return {{"ok", std::move(value)}}; }
-  static json error(std::string text) { return {{"error", std::move(text)}}; }
 };
 
 }  // namespace zek::shell::testing

@@ -6,13 +6,14 @@
 
 #include "src/shell/dispatcher.hpp"
 #include "src/shell/mode_commands.hpp"
-#include "tests/shell/scratch_folder.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 namespace zek::shell {
 namespace {
 
-using testing::ScopedEnv;
-using testing::ScratchFolder;
+using zek::testing::ScopedEnv;
+using zek::testing::ScratchFolder;
 using window_shell::Bytes;
 using window_shell::Call;
 
@@ -58,15 +59,14 @@ TEST_P(SetModeArguments, FailBeforeAnythingIsLoadedOrWritten) {
   // A damaged file that any load or store would be visible on (a store would replace it), in a
   // folder that does not exist yet for the second half.
   const auto file = scratch.path() / "desktop-mode.json";
-  std::ofstream(file, std::ios::binary) << "damaged";
+  zek::testing::write_file_text(file, "damaged");
   {
     ScopedEnv home("ZEK_HOME", scratch.path().string());
     auto result = set_mode(call("set_mode", GetParam().arguments));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), GetParam().error);
   }
-  std::ifstream in(file, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "damaged");
+  EXPECT_EQ(zek::testing::file_text(file), "damaged");
 
   ScopedEnv missing("ZEK_HOME", (scratch.path() / "not-yet").string());
   EXPECT_FALSE(set_mode(call("set_mode", GetParam().arguments)));

@@ -8,33 +8,24 @@
 
 #include <algorithm>
 #include <csignal>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <system_error>
 
 #include "platform/os_error/os_error.hpp"
 #include "src/config/identity.hpp"
 #include "src/shell/files.hpp"
 #include "src/shell/mode_config.hpp"
-#include "tests/shell/scratch_folder.hpp"
+#include "tests/support/address_space.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 namespace zek::shell {
 namespace {
 
-using testing::ScopedEnv;
-using testing::ScratchFolder;
-
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void write_text(const std::filesystem::path& path, std::string_view text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using zek::testing::ScopedEnv;
+using zek::testing::ScratchFolder;
+using zek::testing::file_text;
+using zek::testing::write_file_text;
 
 std::vector<std::string> names_in(const std::filesystem::path& folder) {
   std::vector<std::string> names;
@@ -153,11 +144,11 @@ TEST_F(ModeConfigFile, LoadGivesTheDefaultWhenTheFileIsMissingOrDamaged) {
   EXPECT_EQ(load_mode_config(), fallback);  // no folder, no file
 
   std::filesystem::create_directories(home);
-  write_text(file, R"({"mode":"local","serverUrl":)");
+  write_file_text(file, R"({"mode":"local","serverUrl":)");
   EXPECT_EQ(load_mode_config(), fallback);
-  EXPECT_EQ(read_text(file), R"({"mode":"local","serverUrl":)") << "a damaged file is left alone";
+  EXPECT_EQ(file_text(file), R"({"mode":"local","serverUrl":)") << "a damaged file is left alone";
 
-  write_text(file, R"(["local","http://127.0.0.9:5230"])");
+  write_file_text(file, R"(["local","http://127.0.0.9:5230"])");
   EXPECT_EQ(load_mode_config(), (ModeConfig{"local", "http://127.0.0.9:5230"}));
 }
 
@@ -166,12 +157,7 @@ TEST_F(ModeConfigFile, LoadGivesTheDefaultWhenTheFileIsMissingOrDamaged) {
 std::expected<ModeConfig, std::string> load_in_bounded_child() {
   const ChildOutcome outcome = run_in_child([] {
     alarm(30);
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    statm >> pages;
-    const rlim_t bound = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
-    const rlimit limit{bound, bound};
-    setrlimit(RLIMIT_AS, &limit);
+    zek::testing::limit_address_space(256u << 20);
     const ModeConfig loaded = load_mode_config();
     return loaded.mode + '\n' + loaded.server_url;
   });
@@ -194,20 +180,20 @@ struct StandingCase {
 };
 
 const StandingCase kStandingCases[] = {
-    {"regular_file", [](const auto& file, const auto&) { write_text(file, kLocalX); }, true},
-    {"exactly_the_size_bound", [](const auto& file, const auto&) { write_text(file, padded_config(kModeConfigMaxBytes)); },
+    {"regular_file", [](const auto& file, const auto&) { write_file_text(file, kLocalX); }, true},
+    {"exactly_the_size_bound", [](const auto& file, const auto&) { write_file_text(file, padded_config(kModeConfigMaxBytes)); },
      true},
     {"one_byte_over_the_bound",
-     [](const auto& file, const auto&) { write_text(file, padded_config(kModeConfigMaxBytes + 1)); }, false},
+     [](const auto& file, const auto&) { write_file_text(file, padded_config(kModeConfigMaxBytes + 1)); }, false},
     {"sparse_file_of_512_mib",
      [](const auto& file, const auto&) {
-       write_text(file, kLocalX);
+       write_file_text(file, kLocalX);
        std::filesystem::resize_file(file, std::uintmax_t{512} << 20);
      },
      false},
     {"link_to_a_regular_file",
      [](const auto& file, const auto& scratch) {
-       write_text(scratch / "kept.json", kLocalX);
+       write_file_text(scratch / "kept.json", kLocalX);
        std::filesystem::create_symlink(scratch / "kept.json", file);
      },
      true},
@@ -241,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Files, WhatStandsAtThePath, ::testing::ValuesIn(kStandi
 
 TEST_F(ModeConfigFile, StoresThePrettyFormByteForByte) {
   ASSERT_TRUE(store_mode_config({"local", ""}));
-  const std::string stored = read_text(file);
+  const std::string stored = file_text(file);
   EXPECT_EQ(stored, "{\n  \"mode\": \"local\",\n  \"serverUrl\": \"\"\n}");
   EXPECT_EQ(stored.size(), 40u);
   EXPECT_EQ(mode_config_value({"local", ""}).dump(), R"({"mode":"local","serverUrl":""})");
@@ -270,7 +256,7 @@ TEST_P(StoredStrings, AreEscapedByTheSameRulesInBothForms) {
   ScopedEnv zek_home("ZEK_HOME", scratch.path().string());
   const ModeConfig config{"server", GetParam().server_url};
   ASSERT_TRUE(store_mode_config(config));
-  EXPECT_EQ(read_text(scratch.path() / "desktop-mode.json"),
+  EXPECT_EQ(file_text(scratch.path() / "desktop-mode.json"),
             "{\n  \"mode\": \"server\",\n  \"serverUrl\": " + GetParam().written + "\n}");
   EXPECT_EQ(mode_config_value(config).dump(), R"({"mode":"server","serverUrl":)" + GetParam().written + "}");
   EXPECT_EQ(load_mode_config(), config) << "what is stored reads back the same";
@@ -290,7 +276,7 @@ TEST_F(ModeConfigFile, StoringReplacesTheFileAndKeepsItsPermissions) {
   ASSERT_TRUE(store_mode_config({"local", "a much longer address than the next one"}));
   std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   ASSERT_TRUE(store_mode_config({"server", "b"}));
-  EXPECT_EQ(read_text(file), "{\n  \"mode\": \"server\",\n  \"serverUrl\": \"b\"\n}");
+  EXPECT_EQ(file_text(file), "{\n  \"mode\": \"server\",\n  \"serverUrl\": \"b\"\n}");
   EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_EQ(names_in(home), std::vector<std::string>{"desktop-mode.json"}) << "no temporary file is left";
@@ -299,12 +285,12 @@ TEST_F(ModeConfigFile, StoringReplacesTheFileAndKeepsItsPermissions) {
 TEST_F(ModeConfigFile, StoringThroughASymbolicLinkReplacesTheFileItPointsTo) {
   const auto kept = scratch.path() / "dotfiles" / "zek.json";
   std::filesystem::create_directories(kept.parent_path());
-  write_text(kept, "{}");
+  write_file_text(kept, "{}");
   std::filesystem::create_directories(home);
   std::filesystem::create_symlink("../dotfiles/zek.json", file);
   ASSERT_TRUE(store_mode_config({"local", "x"}));
   EXPECT_TRUE(std::filesystem::is_symlink(file));
-  EXPECT_EQ(read_text(kept), "{\n  \"mode\": \"local\",\n  \"serverUrl\": \"x\"\n}");
+  EXPECT_EQ(file_text(kept), "{\n  \"mode\": \"local\",\n  \"serverUrl\": \"x\"\n}");
   EXPECT_EQ(names_in(kept.parent_path()), std::vector<std::string>{"zek.json"});
 }
 
@@ -319,7 +305,7 @@ TEST_F(ModeConfigFile, StoringThroughADanglingLinkCreatesTheFileItNames) {
   ASSERT_TRUE(store_mode_config({"local", "x"}));
   EXPECT_TRUE(std::filesystem::is_symlink(file));
   EXPECT_TRUE(std::filesystem::is_symlink(scratch.path() / "dotfiles" / "middle"));
-  EXPECT_EQ(read_text(scratch.path() / "dotfiles" / "zek.json"), stored);
+  EXPECT_EQ(file_text(scratch.path() / "dotfiles" / "zek.json"), stored);
   EXPECT_EQ(load_mode_config(), (ModeConfig{"local", "x"}));
   EXPECT_EQ(names_in(home), std::vector<std::string>{"desktop-mode.json"});
 
@@ -354,7 +340,7 @@ TEST_F(ModeConfigFile, StoringRemovesTheTemporaryFilesOfEndedWritersOnly) {
   const std::string ended = std::to_string(ended_process());
   const std::string live = std::to_string(getppid());
   const std::string temporary = "desktop-mode.json.tmp-";
-  for (const std::string& name : {temporary + ended + "-0", temporary + ended + "-17"}) write_text(home / name, "{");
+  for (const std::string& name : {temporary + ended + "-0", temporary + ended + "-17"}) write_file_text(home / name, "{");
   const std::vector<std::string> kept = {
       temporary + live + "-0",             // a writer that still runs
       temporary + "1-0",                   // init always runs
@@ -364,7 +350,7 @@ TEST_F(ModeConfigFile, StoringRemovesTheTemporaryFilesOfEndedWritersOnly) {
       temporary + "0-0",                   // no process has pid 0: never a process group
       "other.json.tmp-" + ended + "-0",
   };
-  for (const std::string& name : kept) write_text(home / name, "{");
+  for (const std::string& name : kept) write_file_text(home / name, "{");
   std::filesystem::create_directory(home / (temporary + ended + "-1"));  // a folder of that name stays
 
   ASSERT_TRUE(store_mode_config({"local", "x"}));
@@ -388,7 +374,7 @@ TEST_F(ModeConfigFile, StoringWithAnEmptyHomeWritesIntoTheWorkingDirectory) {
 }
 
 TEST_F(ModeConfigFile, AFileWhereTheHomeFolderShouldBeFailsTheFolderStep) {
-  write_text(home, "not a folder");
+  write_file_text(home, "not a folder");
   auto stored = store_mode_config({"local", ""});
   ASSERT_FALSE(stored);
   EXPECT_EQ(stored.error(), os_error::text(EEXIST));
@@ -398,7 +384,7 @@ TEST_F(ModeConfigFile, AFileWhereTheHomeFolderShouldBeFailsTheFolderStep) {
   stored = store_mode_config({"local", ""});
   ASSERT_FALSE(stored);
   EXPECT_EQ(stored.error(), "Not a directory (os error 20)");
-  EXPECT_EQ(read_text(home), "not a folder");
+  EXPECT_EQ(file_text(home), "not a folder");
 }
 
 TEST_F(ModeConfigFile, AFolderWhereTheFileShouldBeFailsTheFileStepAndLeavesNothing) {
@@ -413,7 +399,7 @@ TEST_F(ModeConfigFile, AFolderWhereTheFileShouldBeFailsTheFileStepAndLeavesNothi
 // where truncating and writing in place would leave a broken file behind.
 TEST_F(ModeConfigFile, AWriteThatFailsHalfwayLeavesTheOldFile) {
   ASSERT_TRUE(store_mode_config({"local", "http://127.0.0.1:5230"}));
-  const std::string before = read_text(file);
+  const std::string before = file_text(file);
 
   auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit old_limit{};
@@ -427,7 +413,7 @@ TEST_F(ModeConfigFile, AWriteThatFailsHalfwayLeavesTheOldFile) {
 
   ASSERT_FALSE(stored);
   EXPECT_EQ(stored.error(), os_error::text(EFBIG));
-  EXPECT_EQ(read_text(file), before);
+  EXPECT_EQ(file_text(file), before);
   EXPECT_EQ(load_mode_config(), (ModeConfig{"local", "http://127.0.0.1:5230"}));
   EXPECT_EQ(names_in(home), std::vector<std::string>{"desktop-mode.json"});
 }

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "tests/shell/command_page.hpp"
-#include "tests/shell/scratch_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "tests/support/http_server.hpp"
 
 namespace zek::shell::testing {
@@ -232,8 +232,8 @@ TEST_F(PanelCommandsTest, OverlappingCallsActInTheOrderTheyArriveAndLeaveWhatThe
 }
 
 TEST_F(PanelCommandsTest, APageInThePanelIsRefusedCommandsAndSetModeLeavesTheMainWindowWhereItIs) {
-  ScratchFolder home;
-  ScopedEnv zek_home("ZEK_HOME", home.path().string());
+  zek::testing::ScratchFolder home;
+  zek::testing::ScopedEnv zek_home("ZEK_HOME", home.path().string());
   auto server = page_server();
   auto page = open_local_page();
   ASSERT_EQ(call(page, "panel_webview_open", open_args(server.base_url() + "/panel", 0, 0, 400, 300)), ok());

@@ -46,8 +46,8 @@ struct LoopbackHttpServer::State {
   std::vector<int> held;  // connections left open by Hold; the serving thread's own
 
   void serve();
-  // False when the response holds the connection open.
-  bool answer(int connection);
+  // How the connection is to end.
+  HttpResponse::Hold answer(int connection);
 };
 
 namespace {
@@ -120,9 +120,9 @@ void send_all(int connection, const std::string& data) {
 
 }  // namespace
 
-bool LoopbackHttpServer::State::answer(int connection) {
+HttpResponse::Hold LoopbackHttpServer::State::answer(int connection) {
   HttpRequest request;
-  if (!read_request(connection, request)) return true;
+  if (!read_request(connection, request)) return HttpResponse::Hold::none;
   HttpResponse response = handler(request);
   std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + reason_phrase(response.status) + "\r\n";
   bool has_length = false;
@@ -133,7 +133,8 @@ bool LoopbackHttpServer::State::answer(int connection) {
   if (!has_length && response.status != 204 && response.status != 304)
     out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
   out += "Connection: close\r\n\r\n";
-  if (response.hold == HttpResponse::Hold::none) out += response.body;
+  if (response.hold == HttpResponse::Hold::none || response.hold == HttpResponse::Hold::reset_after_body)
+    out += response.body;
   // Recorded before the client can see the answer, so that a client that has its answer finds
   // its request among requests().
   {
@@ -142,7 +143,7 @@ bool LoopbackHttpServer::State::answer(int connection) {
   }
   if (response.hold != HttpResponse::Hold::before_status) send_all(connection, out);
   answered.notify_all();
-  return response.hold == HttpResponse::Hold::none;
+  return response.hold;
 }
 
 void LoopbackHttpServer::State::serve() {
@@ -151,12 +152,23 @@ void LoopbackHttpServer::State::serve() {
     if (poll(&ready, 1, 100) <= 0) continue;
     int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (connection < 0) continue;
-    if (!answer(connection)) {
-      held.push_back(connection);
-      continue;
+    switch (answer(connection)) {
+      case HttpResponse::Hold::none:
+        shutdown(connection, SHUT_WR);
+        close(connection);
+        break;
+      case HttpResponse::Hold::reset_after_body: {
+        // A zero linger turns the close into a reset: the client sees the connection broken.
+        linger reset{1, 0};
+        setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        close(connection);
+        break;
+      }
+      case HttpResponse::Hold::before_status:
+      case HttpResponse::Hold::after_head:
+        held.push_back(connection);
+        break;
     }
-    shutdown(connection, SHUT_WR);
-    close(connection);
   }
   for (int connection : held) close(connection);
 }
@@ -200,12 +212,24 @@ std::vector<HttpRequest> LoopbackHttpServer::requests() const {
   return state_->requests;
 }
 
+std::vector<HttpRequest> LoopbackHttpServer::requests_for(const std::string& target) const {
+  std::vector<HttpRequest> found;
+  for (auto& request : requests())
+    if (request.target == target) found.push_back(std::move(request));
+  return found;
+}
+
 bool LoopbackHttpServer::wait_for_request(const std::string& target, std::chrono::milliseconds limit) const {
   std::unique_lock guard(state_->lock);
   return state_->answered.wait_for(guard, limit, [&] {
     return std::any_of(state_->requests.begin(), state_->requests.end(),
                        [&](const HttpRequest& r) { return r.target == target; });
   });
+}
+
+std::string closed_loopback_url(const std::string& path) {
+  LoopbackHttpServer gone([](const HttpRequest&) { return HttpResponse{}; });
+  return gone.base_url() + path;
 }
 
 bool LoopbackHttpServer::wait_for_requests(std::size_t count, std::chrono::milliseconds limit) const {

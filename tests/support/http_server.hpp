@@ -26,6 +26,7 @@ struct HttpResponse {
     none,           // the whole response, then the connection closes
     before_status,  // nothing at all: the request is read and left unanswered
     after_head,     // the status line and headers (Content-Length of the body), then nothing
+    reset_after_body,  // the status line, headers and body, then a reset instead of a close
   };
 
   int status = 200;
@@ -53,6 +54,8 @@ class LoopbackHttpServer {
   std::string base_url() const;  // "http://127.0.0.1:PORT"
 
   std::vector<HttpRequest> requests() const;
+  // The requests whose target is the given one, in their order.
+  std::vector<HttpRequest> requests_for(const std::string& target) const;
   // Waits until a request whose target is the given one has been answered.
   bool wait_for_request(const std::string& target, std::chrono::milliseconds limit) const;
   // Waits until at least `count` requests have been answered (or held).
@@ -62,5 +65,9 @@ class LoopbackHttpServer {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// "http://127.0.0.1:PORT" + path on a port where a server listened a moment ago and nothing
+// listens any more, for a request that cannot be sent.
+std::string closed_loopback_url(const std::string& path);
 
 }  // namespace zek::testing

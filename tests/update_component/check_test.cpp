@@ -11,12 +11,14 @@
 
 #include "platform/update_component/check.hpp"
 #include "tests/support/http_server.hpp"
+#include "tests/support/release_manifest.hpp"
 
 namespace zek::update_component {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::HttpRequest;
+using testing::manifest;
 using testing::HttpResponse;
 using testing::LoopbackHttpServer;
 
@@ -34,18 +36,6 @@ Updater updater_for(const std::vector<std::string>& endpoints) {
 CheckOutcome check(Updater updater) {
   return runtime::block_on_completion<CheckOutcome>(
       [&](runtime::Completion<CheckOutcome> done) { check_for_release(std::move(updater), std::move(done)); });
-}
-
-std::string manifest(std::string_view version, std::optional<std::string_view> notes = std::nullopt) {
-  json::Value value = {{"version", version}, {"url", "http://127.0.0.1/zek.deb"}, {"signature", "c2ln"}};
-  if (notes) value["notes"] = *notes;
-  return value.dump();
-}
-
-// A port on which nothing listens any more.
-std::string unreachable_endpoint() {
-  LoopbackHttpServer gone([](const HttpRequest&) { return HttpResponse{}; });
-  return gone.base_url() + kPath;
 }
 
 // One server, a path per kind of answer.
@@ -140,7 +130,7 @@ TEST(CheckForRelease, AnAcceptAmongTheExtraHeadersIsSentInstead) {
 TEST(CheckForRelease, AsksTheEndpointsInTurnUntilOneGivesAManifest) {
   LoopbackHttpServer server(release_server);
   const std::string base = server.base_url();
-  const std::string unreachable = unreachable_endpoint();
+  const std::string unreachable = testing::closed_loopback_url(kPath);
   const std::string sending_error = "error: error sending request for url (" + unreachable + ")";
   struct Case {
     std::vector<std::string> paths;  // a path of the server, or "-" for the unreachable endpoint

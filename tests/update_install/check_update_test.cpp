@@ -11,7 +11,7 @@
 #include "platform/update_component/component.hpp"
 #include "src/shell/command_task.hpp"
 #include "src/shell/dispatcher.hpp"
-#include "tests/shell/scratch_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/update_install/installer_fixture.hpp"
 #include "tests/update_install/minisign_fixture.hpp"
@@ -27,17 +27,9 @@ using testing::HttpResponse;
 using testing::LoopbackHttpServer;
 
 // Installations write into a folder of this program's own, set before any thread starts.
-const fs::path kTemporaryFolder = [] {
-  char folder[] = "/tmp/zek-check-update-test-XXXXXX";
-  if (!mkdtemp(folder)) std::abort();
-  setenv("TMPDIR", folder, 1);
-  return fs::path(folder);
-}();
-
-struct RemoveTemporaryFolder : ::testing::Environment {
-  void TearDown() override { fs::remove_all(kTemporaryFolder); }
-};
-const auto* const kRemoveTemporaryFolder = ::testing::AddGlobalTestEnvironment(new RemoveTemporaryFolder);
+const testing::ScratchFolder kTemporary;
+const testing::ScopedEnv kTemporaryVariable("TMPDIR", kTemporary.path().string());
+const fs::path& kTemporaryFolder = kTemporary.path();
 
 // The update server: the manifest at /releases/latest.json, the package at /package, both as
 // the test sets them.
@@ -55,11 +47,7 @@ class ReleaseServer {
     package_ = std::move(package);
   }
   std::string url(const std::string& path) const { return server_.base_url() + path; }
-  std::size_t requests_for(const std::string& target) const {
-    std::size_t count = 0;
-    for (const auto& request : server_.requests()) count += request.target == target;
-    return count;
-  }
+  std::vector<HttpRequest> requests_for(const std::string& target) const { return server_.requests_for(target); }
   std::vector<HttpRequest> requests() const { return server_.requests(); }
 
  private:
@@ -156,7 +144,7 @@ TEST_F(CheckUpdateTest, WithoutInstallTheStatusIsAnsweredInItsOrderAndNothingIsD
                        std::string()))
         << version;
   }
-  EXPECT_EQ(releases.requests_for("/package"), 0u);
+  EXPECT_EQ(releases.requests_for("/package").size(), 0u);
 }
 
 TEST_F(CheckUpdateTest, AWrongInstallArgumentIsAnsweredBeforeTheServerIsAsked) {
@@ -177,11 +165,7 @@ TEST_F(CheckUpdateTest, AWrongInstallArgumentIsAnsweredBeforeTheServerIsAsked) {
 }
 
 TEST_F(CheckUpdateTest, WithTheUpdateServerDownTheFailureIsAnsweredWithoutALogLine) {
-  std::string endpoint;
-  {
-    ReleaseServer gone;
-    endpoint = gone.url("/releases/latest.json");
-  }
+  const std::string endpoint = testing::closed_loopback_url("/releases/latest.json");
   auto page = page_for(endpoint);
   EXPECT_EQ(call(page, "{install: true}"),
             std::make_pair("error error sending request for url (" + endpoint + ")", std::string()));

@@ -10,7 +10,7 @@
 #include <optional>
 #include <thread>
 
-#include "tests/shell/scratch_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "tests/support/process.hpp"
 #include "tests/update_install/installer_fixture.hpp"
 #include "tests/update_install/minisign_fixture.hpp"
@@ -21,8 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using shell::testing::ScopedEnv;
-using shell::testing::ScratchFolder;
+using zek::testing::ScopedEnv;
+using zek::testing::ScratchFolder;
 using Strings = std::vector<std::string>;
 using testing::make_zip;
 using testing::recording_installer;

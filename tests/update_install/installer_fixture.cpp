@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <regex>
-#include <thread>
+
+#include "tests/support/files.hpp"
+#include "tests/support/poll_until.hpp"
 
 namespace zek::testing {
 
@@ -23,19 +25,8 @@ std::string recording_installer(const fs::path& record) {
 }
 
 std::optional<std::vector<std::string>> wait_for_record(const fs::path& record) {
-  for (auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
-    if (!fs::exists(record)) {
-      std::this_thread::sleep_for(10ms);
-      continue;
-    }
-    const std::string text = read_file(record);
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-      lines.push_back(text.substr(start, end - start));
-    return lines;
-  }
-  return std::nullopt;
+  if (!poll_until([&] { return fs::exists(record); }, 30s)) return std::nullopt;
+  return whole_lines(read_file(record));
 }
 
 std::vector<fs::path> update_folders(const fs::path& parent) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/shell/scratch_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "tests/update_install/minisign_fixture.hpp"
 
 namespace zek::testing {
@@ -15,7 +15,7 @@ namespace zek::testing {
 // The release key and another one, made by minisign on first use (a failure fails the test that
 // asked), with the folder that signed files go to.
 struct TestKeys {
-  shell::testing::ScratchFolder folder;
+  ScratchFolder folder;
   SigningKey release = make_signing_key(folder.path(), "release");
   SigningKey other = make_signing_key(folder.path(), "other");
 };

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/update_component/installer_program.hpp"
-#include "tests/shell/scratch_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "tests/update_install/minisign_fixture.hpp"
 
 namespace zek::update_component {
@@ -100,7 +100,7 @@ TEST(InstallerProgram, IsSystemrootsMsiexecOrTheOneOnPathButNeverInTheWorkingFol
   EXPECT_EQ(windows_installer_program("C:\\Windows", nullptr), "C:\\Windows\\System32\\msiexec.exe");
   EXPECT_EQ(windows_installer_program("", nullptr), "\\System32\\msiexec.exe");
 
-  shell::testing::ScratchFolder scratch;
+  zek::testing::ScratchFolder scratch;
   const auto bin = scratch.path() / "bin";
   std::filesystem::create_directory(bin);
   const auto plain = scratch.path() / "plain";

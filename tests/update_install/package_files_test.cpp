@@ -12,7 +12,7 @@
 #include "platform/update_component/package_kind.hpp"
 #include "platform/update_component/update_folder.hpp"
 #include "platform/update_component/zip_package.hpp"
-#include "tests/shell/scratch_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "tests/update_install/minisign_fixture.hpp"
 #include "tests/update_install/zip_fixture.hpp"
 
@@ -23,8 +23,8 @@ using testing::make_zip;
 using testing::ZipEntry;
 
 namespace fs = std::filesystem;
-using shell::testing::ScopedEnv;
-using shell::testing::ScratchFolder;
+using zek::testing::ScopedEnv;
+using zek::testing::ScratchFolder;
 
 unsigned mode_of(const fs::path& path) {
   struct stat status {};

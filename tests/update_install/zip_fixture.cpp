@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "tests/shell/scratch_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "tests/update_install/minisign_fixture.hpp"
 
 namespace zek::testing {
@@ -13,7 +13,7 @@ namespace zek::testing {
 std::string make_zip(const std::vector<ZipEntry>& entries) {
   // libzip writes no file for an archive without entries; this is its end record alone.
   if (entries.empty()) return std::string("PK\x05\x06", 4) + std::string(18, '\0');
-  shell::testing::ScratchFolder scratch;
+  zek::testing::ScratchFolder scratch;
   const auto path = scratch.path() / "package.zip";
   int error = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);

@@ -10,6 +10,7 @@
 #include "src/updates/periodic_thread.hpp"
 #include "src/updates/update_check.hpp"
 #include "tests/support/http_server.hpp"
+#include "tests/support/release_manifest.hpp"
 #include "tests/window_shell/shell_test_support.hpp"
 
 namespace zek::updates {
@@ -19,12 +20,7 @@ using namespace std::chrono_literals;
 using testing::HttpRequest;
 using testing::HttpResponse;
 using testing::LoopbackHttpServer;
-
-std::string manifest(std::string_view version, std::optional<std::string_view> notes = std::nullopt) {
-  json::Value value = {{"version", version}, {"url", "http://127.0.0.1/zek.deb"}, {"signature", "c2ln"}};
-  if (notes) value["notes"] = *notes;
-  return value.dump();
-}
+using testing::manifest;
 
 // A release server whose next answers the test sets.
 class ReleaseServer {
@@ -154,11 +150,7 @@ TEST_F(UpdateCheckTest, AComponentThatCannotBeBuiltWritesNothing) {
 }
 
 TEST_F(UpdateCheckTest, AnUnreachableServerIsOneFailureLine) {
-  std::string endpoint;
-  {
-    ReleaseServer gone;
-    endpoint = gone.endpoint();
-  }
+  const std::string endpoint = testing::closed_loopback_url("/releases/latest.json");
   auto app = app_with({endpoint});
   auto [result, output] = check(app);
   EXPECT_EQ(describe(result), "error: error sending request for url (" + endpoint + ")");

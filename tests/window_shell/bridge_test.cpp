@@ -76,8 +76,6 @@ class BridgeTest : public ShellTest {
     EXPECT_TRUE(wait_for_page(webview, address));
     return webview;
   }
-  static json::Value ok(json::Value value) { return {{"ok", std::move(value)}}; }
-  static json::Value error(std::string text) { return {{"error", std::move(text)}}; }
 
   TestCommands commands_;
 };

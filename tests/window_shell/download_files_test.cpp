@@ -8,17 +8,21 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "platform/window_shell/download_names.hpp"
 #include "platform/window_shell/downloads.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 namespace zek::window_shell {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using zek::testing::file_text;
+using zek::testing::ScratchFolder;
+using zek::testing::write_file_text;
 
 TEST(DownloadNames, ASuggestionBecomesAPlainFileNameInTheFolder) {
   struct Row {
@@ -77,35 +81,22 @@ TEST(DownloadNames, NumberedCandidatesKeepTheExtensionAndFitBesideTheEnginesFile
 
 class Reservation : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char made[] = "/tmp/zek-download-test-XXXXXX";
-    ASSERT_NE(mkdtemp(made), nullptr);
-    root_ = made;
-    folder_ = root_ / "Downloads";
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  void SetUp() override { fs::create_directories(folder_); }
 
-  void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-  std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
   std::set<std::string> names_in(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
     return names;
   }
 
-  fs::path root_, folder_;
+  ScratchFolder scratch_;
+  fs::path root_ = scratch_.path(), folder_ = root_ / "Downloads";
 };
 
 TEST_F(Reservation, TakesTheFirstFreeNameAndLeavesEveryOtherFileAsItWas) {
-  write(folder_ / "report.pdf", "the user's report");
-  write(folder_ / "report (1).pdf", "an older copy");
-  write(folder_ / "report (2).pdf.wkdownload", "a file that looks like the engine's");
+  write_file_text(folder_ / "report.pdf", "the user's report");
+  write_file_text(folder_ / "report (1).pdf", "an older copy");
+  write_file_text(folder_ / "report (2).pdf.wkdownload", "a file that looks like the engine's");
   fs::create_symlink(root_ / "outside.pdf", folder_ / "report (3).pdf");  // dangling: must not be followed
 
   auto reserved = reserve_download_file(folder_, "report.pdf");
@@ -114,9 +105,9 @@ TEST_F(Reservation, TakesTheFirstFreeNameAndLeavesEveryOtherFileAsItWas) {
   EXPECT_TRUE(fs::is_regular_file(reserved->path));
   EXPECT_EQ(fs::file_size(reserved->path), 0u);
 
-  EXPECT_EQ(read(folder_ / "report.pdf"), "the user's report");
-  EXPECT_EQ(read(folder_ / "report (1).pdf"), "an older copy");
-  EXPECT_EQ(read(folder_ / "report (2).pdf.wkdownload"), "a file that looks like the engine's");
+  EXPECT_EQ(file_text(folder_ / "report.pdf"), "the user's report");
+  EXPECT_EQ(file_text(folder_ / "report (1).pdf"), "an older copy");
+  EXPECT_EQ(file_text(folder_ / "report (2).pdf.wkdownload"), "a file that looks like the engine's");
   EXPECT_TRUE(fs::is_symlink(folder_ / "report (3).pdf"));
   EXPECT_FALSE(fs::exists(root_ / "outside.pdf"));
   EXPECT_EQ(names_in(folder_), (std::set<std::string>{"report.pdf", "report (1).pdf", "report (2).pdf.wkdownload",
@@ -128,9 +119,9 @@ TEST_F(Reservation, TakesTheFirstFreeNameAndLeavesEveryOtherFileAsItWas) {
   auto again = reserve_download_file(folder_, "report.pdf");
   ASSERT_TRUE(again);
   fs::remove(again->path);
-  write(again->path, "a file made in its place");
+  write_file_text(again->path, "a file made in its place");
   release_reserved_file(*again);
-  EXPECT_EQ(read(again->path), "a file made in its place");
+  EXPECT_EQ(file_text(again->path), "a file made in its place");
 }
 
 TEST_F(Reservation, DownloadsOfOneNameAtOnceGetDifferentNames) {
@@ -154,11 +145,11 @@ TEST_F(Reservation, AMissingFolderIsMadeAndAnUnusableOneIsAnError) {
   ASSERT_TRUE(reserved) << reserved.error();
   EXPECT_EQ(reserved->path, nested / "a.txt");
 
-  write(root_ / "file", "not a folder");
+  write_file_text(root_ / "file", "not a folder");
   auto refused = reserve_download_file(root_ / "file", "a.txt");
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().find("(os error "), std::string::npos) << refused.error();
-  EXPECT_EQ(read(root_ / "file"), "not a folder");
+  EXPECT_EQ(file_text(root_ / "file"), "not a folder");
 }
 
 }  // namespace

@@ -1,24 +1,17 @@
 // Downloads in the real engine: responses marked as attachments, loaded by hidden frames of
 // another origin, land in the download folder under free names, never replace or delete the
 // user's files, and a failed one leaves nothing of its own.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
-#include <thread>
 
+#include "tests/support/files.hpp"
 #include "tests/support/http_server.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "tests/window_shell/shell_test_support.hpp"
 
 namespace zek::testing {
@@ -27,27 +20,16 @@ namespace {
 namespace fs = std::filesystem;
 
 // GLib reads the user's folders from XDG_CONFIG_HOME/user-dirs.dirs; each test points the
-// download folder at a folder of its own. The name outlives every destructor, for the clean-up.
-char config_folder_name[] = "/tmp/zek-downloads-test-XXXXXX";
-const fs::path kConfigFolder = [] {
-  if (!mkdtemp(config_folder_name)) return fs::path();
-  setenv("XDG_CONFIG_HOME", config_folder_name, 1);
-  std::atexit([] { fs::remove_all(config_folder_name); });
-  return fs::path(config_folder_name);
-}();
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+// download folder at a folder of its own, made before the engine reads the environment.
+const ScratchFolder kConfig;
+const ScopedEnv kConfigVariable("XDG_CONFIG_HOME", kConfig.path().string());
+const fs::path& kConfigFolder = kConfig.path();
 
 // Every file below the folder, by path relative to it, with its contents.
 std::map<std::string, std::string> files_below(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
-    if (!entry.is_directory()) files[fs::relative(entry.path(), folder).string()] = read(entry.path());
+    if (!entry.is_directory()) files[fs::relative(entry.path(), folder).string()] = file_text(entry.path());
   return files;
 }
 
@@ -61,62 +43,6 @@ std::string page_with_hidden_frames(const std::vector<std::string>& addresses) {
   for (const auto& address : addresses) page += "<iframe style=\"display:none\" src=\"" + address + "\"></iframe>";
   return page;
 }
-
-// Answers every request with the start of an attachment and then resets the connection, so the
-// download fails half-way.
-class ResettingServer {
- public:
-  ResettingServer() {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener_, 4) != 0)
-      throw std::runtime_error("cannot listen");
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~ResettingServer() {
-    stopping_ = true;
-    thread_.join();
-    close(listener_);
-  }
-  std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  void serve() {
-    while (!stopping_) {
-      pollfd ready{listener_, POLLIN, 0};
-      if (poll(&ready, 1, 50) <= 0) continue;
-      int connection = accept(listener_, nullptr, nullptr);
-      if (connection < 0) continue;
-      char buffer[4096];
-      std::string request;
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        pollfd readable{connection, POLLIN, 0};
-        if (poll(&readable, 1, 5000) <= 0) break;
-        ssize_t n = recv(connection, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        request.append(buffer, static_cast<std::size_t>(n));
-      }
-      std::string response =
-          "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-          "Content-Disposition: attachment; filename=\"report.pdf\"\r\nContent-Length: 1000000\r\n\r\n" +
-          std::string(64 * 1024, 'x');
-      send(connection, response.data(), response.size(), MSG_NOSIGNAL);
-      linger reset{1, 0};
-      setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-      close(connection);
-    }
-  }
-
-  int listener_ = -1;
-  std::uint16_t port_ = 0;
-  std::atomic<bool> stopping_ = false;
-  std::thread thread_;
-};
 
 // The downloads of the engine as they end: how many finished and how many of them failed.
 struct DownloadWatch {
@@ -196,7 +122,13 @@ TEST_F(DownloadTest, HiddenFramesOfAnotherOriginDownloadUnderFreeNamesAndTheUser
 
 TEST_F(DownloadTest, AFailedDownloadLeavesNothingOfItsOwnAndDeletesNothingElse) {
   std::ofstream(folder_ / "report.pdf") << "the user's report";
-  ResettingServer broken;
+  // The start of an attachment and then a reset, so the download fails half-way.
+  LoopbackHttpServer broken([](const HttpRequest&) {
+    HttpResponse start = attachment("attachment; filename=\"report.pdf\"", std::string(64 * 1024, 'x'));
+    start.headers.emplace_back("Content-Length", "1000000");
+    start.hold = HttpResponse::Hold::reset_after_body;
+    return start;
+  });
   LoopbackHttpServer pages([&](const HttpRequest&) {
     return HttpResponse::html(page_with_hidden_frames({broken.base_url() + "/report"}));
   });

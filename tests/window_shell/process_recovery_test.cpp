@@ -33,12 +33,6 @@ std::vector<int> web_processes() {
   return found;
 }
 
-std::size_t page_loads(const LoopbackHttpServer& server) {
-  std::size_t loads = 0;
-  for (const auto& request : server.requests()) loads += request.target == "/page";
-  return loads;
-}
-
 class ProcessRecoveryTest : public ShellTest {};
 
 TEST_F(ProcessRecoveryTest, AnEndedWebProcessReloadsThePageOnceThenTheErrorPageStays) {
@@ -51,13 +45,13 @@ TEST_F(ProcessRecoveryTest, AnEndedWebProcessReloadsThePageOnceThenTheErrorPageS
   build();
   auto webview = main_webview(open_window("main", external(server.base_url() + "/page")));
   ASSERT_TRUE(wait_for_page(webview, server.base_url() + "/page"));
-  ASSERT_EQ(page_loads(server), 1u);
+  ASSERT_EQ(server.requests_for("/page").size(), 1u);
 
   // A crash: the web process is killed.
   auto processes = web_processes();
   ASSERT_FALSE(processes.empty());
   for (int pid : processes) kill(pid, SIGKILL);
-  ASSERT_TRUE(spin_until([&] { return page_loads(server) == 2; }, 30s));
+  ASSERT_TRUE(spin_until([&] { return server.requests_for("/page").size() == 2; }, 30s));
   ASSERT_TRUE(wait_for_page(webview, server.base_url() + "/page"));
   EXPECT_EQ(run_in(webview, "return document.body.textContent;"), nlohmann::json("the page"));
 
@@ -68,7 +62,7 @@ TEST_F(ProcessRecoveryTest, AnEndedWebProcessReloadsThePageOnceThenTheErrorPageS
     return text && text->is_string() && text->get<std::string>().find("web process ended") != std::string::npos;
   };
   EXPECT_TRUE(spin_until(shown, 30s));
-  EXPECT_EQ(page_loads(server), 2u);
+  EXPECT_EQ(server.requests_for("/page").size(), 2u);
   EXPECT_EQ(webkit_web_view_get_uri(native_view(webview)), server.base_url() + "/page");
 }
 

@@ -158,9 +158,9 @@ bool wait_for_page(const window_shell::WebView& webview, const std::string& addr
 }
 
 std::expected<nlohmann::json, std::string> invoke_from(const window_shell::WebView& webview, const std::string& command,
-                                                       const std::string& args_js) {
-  return run_in(webview, "try { return {ok: await window.__ZEK_BRIDGE__.invoke(" + nlohmann::json(command).dump() +
-                             ", " + args_js + ")}; } catch (e) { return {error: e}; }");
+                                                       const std::string& args_js, const std::string& entry) {
+  return run_in(webview, "try { return {ok: await " + entry + "(" + nlohmann::json(command).dump() + ", " + args_js +
+                             ")}; } catch (e) { return {error: e}; }");
 }
 
 }  // namespace zek::testing

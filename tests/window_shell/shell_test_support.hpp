@@ -84,9 +84,11 @@ std::expected<nlohmann::json, std::string> run_in_world(const window_shell::WebV
 bool wait_for_page(const window_shell::WebView& webview, const std::string& address_prefix,
                    std::chrono::milliseconds limit = 20s);
 
-// The result of invoking a command from the page: {"ok": value} or {"error": reason}.
+// The result of invoking a command from the page through the entry (a function of the page's
+// that returns a promise): {"ok": value} or {"error": reason}.
 std::expected<nlohmann::json, std::string> invoke_from(const window_shell::WebView& webview, const std::string& command,
-                                                       const std::string& args_js = "{}");
+                                                       const std::string& args_js = "{}",
+                                                       const std::string& entry = "window.__ZEK_BRIDGE__.invoke");
 
 }  // namespace zek::testing
 
@@ -107,6 +109,10 @@ class ShellTest : public ::testing::Test {
   window_shell::Window open_window(const std::string& label, window_shell::StartPage start_page,
                                    std::vector<window_shell::PageScript> scripts = {});
   window_shell::WebView main_webview(const window_shell::Window& window);
+
+  // A command's answers as invoke_from gives them.
+  static nlohmann::json ok(nlohmann::json value = nullptr) { return {{"ok", std::move(value)}}; }
+  static nlohmann::json error(std::string text) { return {{"error", std::move(text)}}; }
 
   std::optional<window_shell::App> app_;
 };

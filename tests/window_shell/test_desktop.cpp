@@ -1,19 +1,17 @@
 #include "tests/window_shell/test_desktop.hpp"
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 
+#include "tests/support/files.hpp"
 #include "tests/window_shell/shell_test_support.hpp"
 
 namespace zek::testing {
 
 namespace fs = std::filesystem;
 
-TestDesktop::TestDesktop(Handler handler)
-    : folder_(fs::temp_directory_path() / ("zek-desktop-" + std::to_string(getpid()))) {
+TestDesktop::TestDesktop(Handler handler) : folder_(scratch_.path()) {
   fs::create_directories(folder_ / "data/applications");
   fs::create_directories(folder_ / "config");
   if (handler == Handler::Recording) {
@@ -32,19 +30,9 @@ TestDesktop::TestDesktop(Handler handler)
   setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
 }
 
-TestDesktop::~TestDesktop() {
-  std::error_code ignored;
-  fs::remove_all(folder_, ignored);
-}
-
 std::vector<std::string> TestDesktop::opened() const {
-  std::ifstream in(folder_ / "opened");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // Only whole lines: a run may be halfway through writing its own.
-  std::vector<std::string> lines;
-  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(text.substr(start, end - start));
-  return lines;
+  return whole_lines(file_text(folder_ / "opened"));
 }
 
 void TestDesktop::forget_opened() const { fs::remove(folder_ / "opened"); }

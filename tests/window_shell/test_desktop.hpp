@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_folder.hpp"
+
 namespace zek::testing {
 
 class TestDesktop {
@@ -19,7 +21,6 @@ class TestDesktop {
   explicit TestDesktop(Handler handler);
   TestDesktop(const TestDesktop&) = delete;
   TestDesktop& operator=(const TestDesktop&) = delete;
-  ~TestDesktop();
 
   // The addresses the handler was given so far, in the order its runs wrote them.
   std::vector<std::string> opened() const;
@@ -28,6 +29,7 @@ class TestDesktop {
   bool wait_for_opened(std::size_t count, std::chrono::milliseconds limit) const;
 
  private:
+  ScratchFolder scratch_;
   std::filesystem::path folder_;
 };
 
