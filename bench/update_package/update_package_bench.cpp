@@ -19,7 +19,7 @@
 #include "platform/update_component/byte_span.hpp"
 #include "platform/update_component/download.hpp"
 #include "platform/update_component/verify_package.hpp"
-#include "tests/shell/scratch_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/process.hpp"
 #include "tests/update_install/minisign_fixture.hpp"
@@ -81,7 +81,7 @@ int download_and_verify(const char* address, const std::string& pubkey, const st
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--download") return download_and_verify(argv[2], argv[3], argv[4]);
   const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200;
-  zek::shell::testing::ScratchFolder scratch;
+  zek::testing::ScratchFolder scratch;
   const fs::path package_file = scratch.path() / "package";
 
   // Incompressible bytes, so that no layer profits from their shape.

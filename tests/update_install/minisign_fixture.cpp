@@ -7,6 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "tests/support/files.hpp"
 #include "tests/support/process.hpp"
 
 namespace zek::testing {
@@ -33,9 +34,7 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 void write_file(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+  if (!write_file_text(path, bytes)) throw std::runtime_error("cannot write " + path.string());
 }
 
 SigningKey make_signing_key(const std::filesystem::path& folder, const std::string& name) {
