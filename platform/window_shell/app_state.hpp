@@ -16,6 +16,7 @@
 #include "platform/window_shell/app.hpp"
 #include "platform/window_shell/bridge_reply.hpp"
 #include "platform/window_shell/events.hpp"
+#include "platform/window_shell/page_reports.hpp"
 
 namespace zek::window_shell {
 
@@ -38,6 +39,7 @@ struct WebViewState {
   std::string committed_uri;      // the page the web view shows, as WebKit committed it
   bool committed_local = false;   // whether that page is local, decided when it committed
   HeldReplies held_replies;       // messages of that page that get no answer
+  PageReports page_reports;       // the lines on standard error that its pages caused
   LogicalPosition position;       // a child's place in its window, logical pixels
   LogicalSize size;
 };

@@ -12,6 +12,7 @@
 #include "platform/window_shell/events.hpp"
 #include "platform/window_shell/gtk_ptr.hpp"
 #include "platform/window_shell/page_origin.hpp"
+#include "platform/window_shell/page_reports.hpp"
 #include "platform/window_shell/page_scripts.hpp"
 
 namespace zek::window_shell {
@@ -19,9 +20,10 @@ namespace {
 
 void report(const std::string& line) { std::fputs(line.c_str(), stderr); }
 
-void report_too_long(double length) {
-  report("the bridge dropped a page message of " + std::to_string(static_cast<unsigned long long>(length)) +
-         " characters unread: more than " + std::to_string(kMaxMessageLength) + "\n");
+void report_too_long(WebViewState& webview, double length) {
+  report_from_page(webview, PageReportKind::OverlongMessage,
+                   "the bridge dropped a page message of " + std::to_string(static_cast<unsigned long long>(length)) +
+                       " characters unread: more than " + std::to_string(kMaxMessageLength));
 }
 
 // How long a string is, without copying it out of the engine.
@@ -30,17 +32,17 @@ double string_length(JSCValue* text) {
   return jsc_value_to_double(length.get());
 }
 
-// The call a message makes, or nothing (and one line on standard error) when it is none to read.
-std::optional<PageMessage> read_message(JSCValue* value) {
+// The call a message makes, or nothing (and a report) when it is none to read.
+std::optional<PageMessage> read_message(WebViewState& webview, JSCValue* value) {
   // The bridge's own half sends a message that is too long as its length alone.
   if (jsc_value_is_number(value)) {
-    report_too_long(jsc_value_to_double(value));
+    report_too_long(webview, jsc_value_to_double(value));
     return std::nullopt;
   }
   std::optional<PageMessage> message;
   if (jsc_value_is_string(value)) {
     if (double length = string_length(value); length > kMaxMessageLength) {
-      report_too_long(length);
+      report_too_long(webview, length);
       return std::nullopt;
     }
     GBytes* bytes = jsc_value_to_string_as_bytes(value);
@@ -49,7 +51,9 @@ std::optional<PageMessage> read_message(JSCValue* value) {
     message = parse_page_message(std::string_view(data ? data : "", size));
     g_bytes_unref(bytes);
   }
-  if (!message) report("the bridge ignored a page message that is not a well-formed call\n");
+  if (!message)
+    report_from_page(webview, PageReportKind::MalformedMessage,
+                     "the bridge ignored a page message that is not a well-formed call");
   return message;
 }
 
@@ -78,9 +82,10 @@ void dispatch(const std::shared_ptr<WebViewState>& webview, PageMessage message,
 }
 
 void handle_page_message(const std::shared_ptr<WebViewState>& webview, JSCValue* value, ScriptReply reply) {
-  auto message = read_message(value);
+  auto message = read_message(*webview, value);
   if (message && !bridge_keys_match(webview->app->bridge_key, message->key)) {
-    report("the bridge ignored a page call whose key does not match this run's bridge key\n");
+    report_from_page(*webview, PageReportKind::WrongKey,
+                     "the bridge ignored a page call whose key does not match this run's bridge key");
     message.reset();
   }
   if (!message) {

@@ -10,6 +10,7 @@
 #include "platform/runtime/runtime.hpp"
 #include "platform/window_shell/app_state.hpp"
 #include "platform/window_shell/bridge.hpp"
+#include "platform/window_shell/page_reports.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/window_shell/shell_test_support.hpp"
 
@@ -215,6 +216,11 @@ std::expected<json::Value, std::string> post_in_bridge_world(const window_shell:
                           "return settled;");
 }
 
+const std::string kMalformedLine = "the bridge ignored a page message that is not a well-formed call\n";
+const std::string kMalformedNotice =
+    "leaving out further lines about page messages that are not well-formed calls from the web view `main`; their "
+    "number follows at most once every 60 s\n";
+
 TEST_F(BridgeTest, AForgedOrMissingKeyGetsNoAnswerAndOneLineThatShowsNoKey) {
   auto page = local_page();
   const std::string real_key = app_->handle().state()->bridge_key;
@@ -264,15 +270,47 @@ TEST_F(BridgeTest, MalformedMessagesAreIgnored) {
       "'{\"cmd\":\"ping\",\"key\":\"\",\"args\":' + " + deep + " + '}'",
       "'{\"cmd\":\"ping\",\"key\":\"" + key + "\",\"args\":' + " + deep + " + '}'",
   };
-  for (const auto& message : messages) {
+  // The first few each have their line, then one says that the rest are left out.
+  for (std::size_t i = 0; i < messages.size(); ++i) {
     ::testing::internal::CaptureStderr();
-    auto settled = post_in_bridge_world(page, message);
+    auto settled = post_in_bridge_world(page, messages[i]);
     std::string printed = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(settled, json::Value(false)) << message;
-    EXPECT_NE(printed.find("not a well-formed call"), std::string::npos) << message << ": " << printed;
+    EXPECT_EQ(settled, json::Value(false)) << messages[i];
+    std::string expected = i < window_shell::kPageReportsInFull    ? kMalformedLine
+                           : i == window_shell::kPageReportsInFull ? kMalformedNotice
+                                                                   : "";
+    EXPECT_EQ(printed, expected) << messages[i];
   }
   EXPECT_EQ(commands_.calls, 0);
   EXPECT_EQ(invoke_from(page, "ping"), ok(nullptr));
+}
+
+// A page of the server, where the bridge's own half takes any call text a page script hands it.
+TEST_F(BridgeTest, APageFloodingTheBridgeWritesAFewLinesAndLocalPagesAreStillAnswered) {
+  auto server = remote_server();
+  build({}, commands_.handler());
+  auto flooding = main_webview(open_window("remote", external(server.base_url() + "/")));
+  ASSERT_TRUE(wait_for_page(flooding, server.base_url()));
+  auto local = main_webview(open_window("main", app_path("index.html")));
+  ASSERT_TRUE(wait_for_page(local, "zek://localhost/"));
+
+  ::testing::internal::CaptureStderr();
+  // The bridge handles a page's messages in order: the refusal of the last comes after the rest.
+  auto refused = run_in(flooding, R"(
+    for (let i = 0; i < 100000; i++)
+      window.dispatchEvent(new CustomEvent('zek-bridge-call', {detail: i + ',not a call', cancelable: true}));
+    return await window.__ZEK_BRIDGE__.invoke('ping').catch((reason) => reason);)", 120s);
+  auto answered = invoke_from(local, "ping");
+  std::string printed = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(refused, json::Value("Command ping not allowed by ACL"));
+  EXPECT_EQ(answered, ok(nullptr));
+  std::string expected;
+  for (unsigned i = 0; i < window_shell::kPageReportsInFull; ++i) expected += kMalformedLine;
+  expected += std::string(kMalformedNotice).replace(kMalformedNotice.find("`main`"), 6, "`remote`");
+  EXPECT_EQ(printed, expected);
+  EXPECT_LT(printed.size(), 4096u);
+  EXPECT_EQ(commands_.calls, 1);
 }
 
 TEST_F(BridgeTest, RepliesThatGetNoAnswerAreHeldWithinTheirBound) {
@@ -352,13 +390,16 @@ TEST_F(BridgeTest, MessagesTooLongAreDroppedUnreadWhileTheMainLoopGoesOn) {
   EXPECT_EQ(answered, json::Value(nullptr));
   EXPECT_EQ(run_in(page, "return window.echoed === undefined;"), json::Value(true));
   EXPECT_EQ(commands_.calls, 1);
-  // One line for each, naming the length of the message it would have been.
+  // A line for each of the first few, naming the length of the message it would have been, then
+  // one for the rest.
   const std::string around = R"({"key":")" + app_->handle().state()->bridge_key + R"(","args":"","cmd":"echo"})";
   const std::string line = "the bridge dropped a page message of " + std::to_string(10 * 1024 * 1024 + around.size()) +
                            " characters unread: more than 1048576\n";
-  std::size_t lines = 0;
-  for (auto at = printed.find(line); at != std::string::npos; at = printed.find(line, at + 1)) ++lines;
-  EXPECT_EQ(lines, 30u) << printed.substr(0, 500);
+  std::string expected;
+  for (unsigned i = 0; i < window_shell::kPageReportsInFull; ++i) expected += line;
+  expected += "leaving out further lines about page messages dropped for their length from the web view `main`; "
+              "their number follows at most once every 60 s\n";
+  EXPECT_EQ(printed, expected);
   // The main loop kept serving its timer (at a tenth of its rate, allowing for a loaded
   // machine), and the flood never reached this process's memory.
   EXPECT_GE(watch.ticks, std::chrono::duration_cast<std::chrono::milliseconds>(lasted).count() / 100);
