@@ -11,8 +11,10 @@
 
 #include "platform/os_error/os_error.hpp"
 #include "platform/posix/file_descriptor.hpp"
+#include "platform/window_shell/app_state.hpp"
 #include "platform/window_shell/download_names.hpp"
 #include "platform/window_shell/gtk_ptr.hpp"
+#include "platform/window_shell/page_reports.hpp"
 
 namespace zek::window_shell {
 namespace {
@@ -62,11 +64,19 @@ std::expected<ReservedFile, std::string> reserve_download_file(const std::filesy
   return std::unexpected("no free name for " + std::string(plain_name) + " in " + folder.string());
 }
 
+namespace {
+
+// Whether the path still names that very file, a regular one.
+bool still_names(const ReservedFile& file, struct stat& seen) {
+  return lstat(file.path.c_str(), &seen) == 0 && S_ISREG(seen.st_mode) && seen.st_dev == file.device &&
+         seen.st_ino == file.inode;
+}
+
+}  // namespace
+
 void release_reserved_file(const ReservedFile& file) {
   struct stat seen;
-  if (lstat(file.path.c_str(), &seen) == 0 && S_ISREG(seen.st_mode) && seen.st_size == 0 &&
-      seen.st_dev == file.device && seen.st_ino == file.inode)
-    unlink(file.path.c_str());
+  if (still_names(file, seen) && seen.st_size == 0) unlink(file.path.c_str());
 }
 
 namespace {
@@ -78,16 +88,27 @@ std::filesystem::path download_folder() {
 }
 
 struct DownloadState {
+  std::shared_ptr<WebViewState> webview;  // whose page offered it; null for one of no web view of ours
   std::optional<ReservedFile> reserved;
-  bool refused = false;  // by us, already reported
+  std::optional<ReservedFile> written;  // the file the engine writes, which ends at the reserved path
+  bool refused = false;                 // by us, already reported
+  bool failed = false;
 };
+
+// A page decides how often its downloads fail, so their lines count among the lines it caused.
+void report_failure(DownloadState& state, const std::string& line) {
+  if (state.webview)
+    report_from_page(*state.webview, PageReportKind::FailedDownload, line);
+  else
+    report(line);
+}
 
 gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer data) {
   auto& state = owned<DownloadState>(data);
   std::string name = plain_file_name(suggested ? suggested : "");
   auto reserved = reserve_download_file(download_folder(), name);
   if (!reserved) {
-    report("download not saved: " + reserved.error());
+    report_failure(state, "download not saved: " + reserved.error());
     state.refused = true;
     webkit_download_cancel(download);
     return TRUE;
@@ -104,17 +125,60 @@ gboolean on_decide_destination(WebKitDownload* download, const char* suggested, 
 // The engine removes what it wrote; what is left to remove is a reservation it never took over.
 void on_download_failed(WebKitDownload* download, GError* error, gpointer data) {
   auto& state = owned<DownloadState>(data);
+  state.failed = true;
   if (state.reserved) release_reserved_file(*state.reserved);
   if (state.refused) return;
   const char* address = webkit_uri_request_get_uri(webkit_download_get_request(download));
   std::string what = state.reserved ? state.reserved->path.string() : address ? address : "";
-  report("download " + what + " failed: " + (error ? error->message : "unknown error"));
+  report_failure(state, "download " + what + " failed: " + (error ? error->message : "unknown error"));
+}
+
+// The engine writes into a side file of its own and renames it to the destination at the end
+// (where it writes in place, the destination is that file).
+void on_created_destination(WebKitDownload*, const char*, gpointer data) {
+  auto& state = owned<DownloadState>(data);
+  if (!state.reserved) return;
+  struct stat seen;
+  std::string side = state.reserved->path.string() + ".wkdownload";
+  if (lstat(side.c_str(), &seen) == 0 || lstat(state.reserved->path.c_str(), &seen) == 0)
+    state.written = ReservedFile{state.reserved->path, seen.st_dev, seen.st_ino};
+}
+
+// The length the response announced, when it can be held against the bytes received: the
+// engine reports an unknown length as 0 or as -1 (all bits set), and a compressed body's length
+// is not that of the bytes it decodes to.
+std::optional<guint64> announced_length(WebKitDownload* download) {
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  if (!response) return std::nullopt;
+  guint64 length = webkit_uri_response_get_content_length(response);
+  if (length == 0 || length == G_MAXUINT64) return std::nullopt;
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  const char* encoding = headers ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
+  if (encoding && g_ascii_strcasecmp(encoding, "identity") != 0) return std::nullopt;
+  return length;
+}
+
+// A body cut short by a clean close of the connection ends the download as a success in the
+// engine's eyes, with the file at its final name. It is a failed download all the same.
+void on_download_finished(WebKitDownload* download, gpointer data) {
+  auto& state = owned<DownloadState>(data);
+  if (state.failed || !state.reserved) return;
+  guint64 received = webkit_download_get_received_data_length(download);
+  auto announced = announced_length(download);
+  if (!announced || *announced <= received) return;
+  struct stat seen;
+  if (state.written && still_names(*state.written, seen)) unlink(state.written->path.c_str());
+  report_failure(state, "download " + state.reserved->path.string() + " failed: the server sent " +
+                            std::to_string(received) + " of the " + std::to_string(*announced) + " bytes it announced");
 }
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
   auto state = std::make_shared<DownloadState>();
+  state->webview = webview_state_of(webkit_download_get_web_view(download));
   connect_owned(download, "decide-destination", G_CALLBACK(on_decide_destination), state);
+  connect_owned(download, "created-destination", G_CALLBACK(on_created_destination), state);
   connect_owned(download, "failed", G_CALLBACK(on_download_failed), state);
+  connect_owned(download, "finished", G_CALLBACK(on_download_finished), state);
 }
 
 }  // namespace

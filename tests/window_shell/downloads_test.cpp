@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "platform/window_shell/page_reports.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/scratch_folder.hpp"
@@ -142,6 +143,56 @@ TEST_F(DownloadTest, AFailedDownloadLeavesNothingOfItsOwnAndDeletesNothingElse) 
   EXPECT_EQ(files_below(folder_), (std::map<std::string, std::string>{{"report.pdf", "the user's report"}}));
   EXPECT_NE(reported.find("download " + (folder_ / "report (1).pdf").string() + " failed: "), std::string::npos)
       << reported;
+}
+
+// A body that ends with a clean close before the length its response announced.
+HttpResponse cut_short(const std::string& name) {
+  HttpResponse start = attachment("attachment; filename=\"" + name + "\"", std::string(20000, 'x'));
+  start.headers.emplace_back("Content-Length", "1000000");
+  return start;
+}
+
+// The engine takes such a close for the end of the body and reports success; the file it leaves
+// is still a cut-off copy.
+TEST_F(DownloadTest, ADownloadCutShortOfItsAnnouncedLengthIsRemovedAndReported) {
+  LoopbackHttpServer files([](const HttpRequest& request) {
+    if (request.target == "/whole") return attachment("attachment; filename=\"whole.pdf\"", "all of it");
+    return cut_short("report.pdf");
+  });
+  LoopbackHttpServer pages([&](const HttpRequest&) {
+    return HttpResponse::html(page_with_hidden_frames({files.base_url() + "/report", files.base_url() + "/whole"}));
+  });
+
+  ::testing::internal::CaptureStderr();
+  open_page(pages.base_url() + "/");
+  bool done = ended(2);
+  std::string reported = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(files_below(folder_), (std::map<std::string, std::string>{{"whole.pdf", "all of it"}}));
+  EXPECT_EQ(reported, "download " + (folder_ / "report.pdf").string() +
+                          " failed: the server sent 20000 of the 1000000 bytes it announced\n");
+}
+
+// A page decides how many of its downloads fail: only the first few have a line of their own.
+TEST_F(DownloadTest, FailedDownloadsOfAPageAreReportedWithinTheBound) {
+  LoopbackHttpServer files([](const HttpRequest& request) { return cut_short(request.target.substr(1) + ".pdf"); });
+  std::vector<std::string> addresses;
+  for (int i = 0; i < 12; ++i) addresses.push_back(files.base_url() + "/" + std::to_string(i));
+  LoopbackHttpServer pages([&](const HttpRequest&) { return HttpResponse::html(page_with_hidden_frames(addresses)); });
+
+  ::testing::internal::CaptureStderr();
+  open_page(pages.base_url() + "/");
+  bool done = ended(12);
+  std::string reported = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(files_below(folder_).empty());
+  auto lines = whole_lines(reported);
+  ASSERT_EQ(lines.size(), window_shell::kPageReportsInFull + 1) << reported;
+  for (unsigned i = 0; i < window_shell::kPageReportsInFull; ++i)
+    EXPECT_TRUE(lines[i].ends_with(" bytes it announced")) << lines[i];
+  EXPECT_EQ(lines.back(),
+            "leaving out further lines about failed downloads from the web view `main`; their number follows at most "
+            "once every 60 s");
 }
 
 TEST_F(DownloadTest, HostileNamesLandAsPlainFilesInsideTheFolder) {
