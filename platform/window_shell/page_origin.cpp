@@ -64,6 +64,9 @@ bool matches_pattern(std::string_view pattern, std::string_view text) {
 
 namespace {
 
+// What a family command's full name starts with; the program's own commands have no prefix.
+constexpr std::string_view kFamilyPrefix = "plugin:";
+
 bool any_matches(const std::vector<std::string>& patterns, std::string_view text) {
   return std::ranges::any_of(patterns, [&](const std::string& pattern) { return matches_pattern(pattern, text); });
 }
@@ -88,9 +91,20 @@ bool some_entry_holds(const std::map<std::string, std::vector<GrantEntry>>& tabl
 
 bool grants_admit(const CommandGrants& grants, std::string_view command, const CallingPage& page) {
   if (some_entry_holds(grants.denied_commands, command, page)) return false;
-  bool program_command = !command.starts_with("plugin:");
+  bool program_command = !command.starts_with(kFamilyPrefix);
   if (program_command && page.local && !grants.has_app_manifest) return true;
   return some_entry_holds(grants.allowed_commands, command, page);
+}
+
+std::string_view global_scope_key(std::string_view command) {
+  if (!command.starts_with(kFamilyPrefix)) return kAppAclKey;
+  command.remove_prefix(kFamilyPrefix.size());
+  return command.substr(0, command.find('|'));
+}
+
+const Scope* global_scope(const CommandGrants& grants, std::string_view command) {
+  auto found = grants.global_scopes.find(std::string(global_scope_key(command)));
+  return found == grants.global_scopes.end() ? nullptr : &found->second;
 }
 
 }  // namespace zek::window_shell

@@ -37,6 +37,13 @@ CallingPage calling_page(const WebViewState& webview);
 // its own; everything else needs an allowed entry that holds.
 bool grants_admit(const CommandGrants& grants, std::string_view command, const CallingPage& page);
 
+// The key a command's global scope stands under: its family name for a family command
+// ("plugin:opener|open_url" gives "opener"), kAppAclKey for one of the program's own.
+std::string_view global_scope_key(std::string_view command);
+
+// The global scope of a command that takes scope arguments, or null when the grants give none.
+const Scope* global_scope(const CommandGrants& grants, std::string_view command);
+
 // "*" stands for any run of characters, everything else for itself.
 bool matches_pattern(std::string_view pattern, std::string_view text);
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/json/json.hpp"
@@ -53,12 +54,16 @@ struct Scope {
   std::vector<json::Value> deny;
 };
 
+// The key of the program's own commands (those without the "plugin:" prefix) among the global
+// scopes, which are otherwise keyed by family name.
+inline constexpr std::string_view kAppAclKey = "__app-acl__";
+
 struct CommandGrants {
   // Full command names as pages call them ("plugin:window|close").
   std::map<std::string, std::vector<GrantEntry>> allowed_commands;
   std::map<std::string, std::vector<GrantEntry>> denied_commands;
   std::map<std::uint64_t, Scope> command_scopes;
-  // Family name to scope; the program's own commands use "__app-acl__".
+  // Family name (or kAppAclKey) to scope.
   std::map<std::string, Scope> global_scopes;
   // When true, the program's own commands need a grant from every page.
   bool has_app_manifest = false;

@@ -15,6 +15,7 @@
 #include "platform/link_opener/commands.hpp"
 #include "platform/update_component/commands.hpp"
 #include "platform/window_shell/command_families.hpp"
+#include "platform/window_shell/page_origin.hpp"
 
 namespace zek::config {
 namespace {
@@ -292,6 +293,33 @@ TEST_F(PermissionTables, GrantNothing) {
   ASSERT_NE(tables_->caches.global, nullptr);
   std::lock_guard lock(tables_->caches.global->lock);
   EXPECT_TRUE(tables_->caches.global->values.empty());
+}
+
+// A command's global scope stands under its family name, or under "__app-acl__" for one of the
+// program's own commands. The built-in grants hold none.
+TEST_F(PermissionTables, GlobalScopesStandUnderTheFamilyNameOrTheAppKey) {
+  struct Row {
+    const char* command;
+    const char* key;
+  } rows[] = {
+      {"get_mode", "__app-acl__"},
+      {"check_update", "__app-acl__"},
+      {"plugin:window|close", "window"},
+      {"plugin:opener|open_url", "opener"},
+      {"plugin:updater|download_and_install", "updater"},
+  };
+  window_shell::CommandGrants granted;
+  granted.global_scopes["__app-acl__"].allow.push_back("own");
+  granted.global_scopes["opener"].allow.push_back("opener's");
+  for (const auto& row : rows) {
+    EXPECT_EQ(window_shell::global_scope_key(row.command), row.key) << row.command;
+    EXPECT_EQ(window_shell::global_scope(tables_->grants, row.command), nullptr) << row.command;
+    auto found = granted.global_scopes.find(row.key);
+    EXPECT_EQ(window_shell::global_scope(granted, row.command),
+              found == granted.global_scopes.end() ? nullptr : &found->second)
+        << row.command;
+  }
+  EXPECT_EQ(window_shell::kAppAclKey, "__app-acl__");
 }
 
 TEST(PageCommandName, DropsTheCorePrefixOnly) {
