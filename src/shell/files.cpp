@@ -1,7 +1,7 @@
 #include "src/shell/files.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,27 +49,69 @@ int make_folder(const std::filesystem::path& path) {
   return error;
 }
 
-// A new file beside the target, under a name no other file has.
-std::expected<std::pair<UniqueFd, std::filesystem::path>, std::string> create_temporary_beside(
-    const std::filesystem::path& path) {
-  const std::string stem = path.native() + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-";
-  for (int attempt = 0;; ++attempt) {
-    std::filesystem::path temporary = stem + std::to_string(attempt);
-    UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (fd) return std::pair{std::move(fd), std::move(temporary)};
-    if (errno != EEXIST || attempt == 99) return os_failure(errno);
-  }
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The mode of the file that a store replaces, or nothing when there is none.
+std::optional<mode_t> replaced_file_mode(const std::filesystem::path& path) {
+  struct stat old {};
+  if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) return old.st_mode & 07777;
+  return std::nullopt;
 }
 
-std::expected<void, std::string> fill_and_rename(UniqueFd fd, const std::filesystem::path& temporary,
-                                                 const std::filesystem::path& path, std::string_view bytes) {
-  // A replaced file keeps the permissions it had.
-  if (struct stat old {}; ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-    ::fchmod(fd.get(), old.st_mode & 07777);
-  if (auto written = posix::write_all(fd.get(), std::as_bytes(std::span(bytes))); !written) return written;
-  if (::fsync(fd.get()) != 0) return os_failure(errno);
-  if (int error = fd.close()) return os_failure(error);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) return os_failure(errno);
+// A store's temporary file: written through `fd`, while `lock`, the same open file, holds the
+// writer's lock until the store is done, also after `fd` is closed to learn how writing ended.
+struct TemporaryFile {
+  UniqueFd fd;
+  UniqueFd lock;
+  std::filesystem::path path;
+};
+
+// Takes the writer's lock on a file just created. A cleaner (remove_abandoned_temporaries) may
+// have found it unlocked in the moment before and removed it, or hold it to remove it now: the
+// file is this writer's only when it is locked and still bears its name.
+bool lock_as_writer(int fd, const std::filesystem::path& temporary) {
+  // Where the file system has no locks, no cleaner can lock the file either, and it stays.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
+  struct stat locked {}, named {};
+  return ::fstat(fd, &locked) == 0 && ::lstat(temporary.c_str(), &named) == 0 && same_file(locked, named);
+}
+
+// A new file beside the target, under a name no other file has, locked by this writer. It is
+// created with the replaced file's mode, so that it is at no moment more open than that file.
+std::expected<TemporaryFile, std::string> create_temporary_beside(const std::filesystem::path& path,
+                                                                 std::optional<mode_t> old_mode) {
+  const std::string stem = path.native() + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-";
+  // The permission bits, which the umask may narrow; a new file's are those of any new file.
+  const mode_t mode = old_mode ? *old_mode & 0777 : 0666;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path temporary = stem + std::to_string(attempt);
+    UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (!fd) {
+      if (errno == EEXIST) continue;
+      return os_failure(errno);
+    }
+    if (!lock_as_writer(fd.get(), temporary)) continue;
+    // Where the umask narrowed the mode (or the old one has bits beyond the permissions), the
+    // replaced file's own follows, which is never more open than that file.
+    if (struct stat made {}; old_mode && ::fstat(fd.get(), &made) == 0 && (made.st_mode & 07777) != *old_mode)
+      ::fchmod(fd.get(), *old_mode);
+    UniqueFd lock(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+    if (!lock) {
+      int error = errno;
+      ::unlink(temporary.c_str());
+      return os_failure(error);
+    }
+    return TemporaryFile{std::move(fd), std::move(lock), std::move(temporary)};
+  }
+  return os_failure(EEXIST);
+}
+
+std::expected<void, std::string> fill_and_rename(TemporaryFile& temporary, const std::filesystem::path& path,
+                                                 std::string_view bytes) {
+  if (auto written = posix::write_all(temporary.fd.get(), std::as_bytes(std::span(bytes))); !written) return written;
+  if (::fsync(temporary.fd.get()) != 0) return os_failure(errno);
+  if (int error = temporary.fd.close()) return os_failure(error);
+  if (::rename(temporary.path.c_str(), path.c_str()) != 0) return os_failure(errno);
   return {};
 }
 
@@ -88,37 +130,52 @@ std::expected<std::filesystem::path, int> final_link_target(std::filesystem::pat
   return std::unexpected(ELOOP);
 }
 
-// The writer's pid in the name of a temporary file (prefix: the file's name and the mark), or
-// nothing for any other name.
-std::optional<pid_t> temporary_file_writer(std::string_view name, std::string_view prefix) {
-  if (!name.starts_with(prefix)) return std::nullopt;
+// Whether the name is one of a temporary file of the file (prefix: the file's name and the
+// mark): the mark, the writer's pid, "-" and the attempt. Older versions of the client name their
+// files alike, so their leftovers are recognised too.
+bool is_temporary_name(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return false;
   name.remove_prefix(prefix.size());
   pid_t pid = 0;
   auto [end, failed] = std::from_chars(name.data(), name.data() + name.size(), pid);
   std::string_view attempt(end, name.data() + name.size());
-  // pid 0 and negative numbers would address process groups in kill().
-  if (failed != std::errc{} || pid <= 0 || !attempt.starts_with('-')) return std::nullopt;
+  if (failed != std::errc{} || pid <= 0 || !attempt.starts_with('-')) return false;
   attempt.remove_prefix(1);
-  if (attempt.empty() || !std::ranges::all_of(attempt, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  return pid;
+  return !attempt.empty() && std::ranges::all_of(attempt, [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool process_runs(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+// Opens a leftover to lock it: for writing where it may be, since NFS gives an exclusive lock only
+// on a file open for writing, else for reading.
+UniqueFd open_leftover(const std::filesystem::path& leftover) {
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  UniqueFd fd(::open(leftover.c_str(), O_RDWR | kFlags));
+  if (fd) return fd;
+  return UniqueFd(::open(leftover.c_str(), O_RDONLY | kFlags));
+}
 
-// A store killed between creating its temporary file and renaming it leaves the file behind. The
-// next store removes those of writers that have ended; a live writer's file is still being
-// written. Best effort: a leftover that stays costs only its space.
+// Removes the leftover when no writer holds its lock, and it is still the file that was locked.
+void remove_if_abandoned(const std::filesystem::path& leftover) {
+  // Only a regular file can be a writer's; anything else of that name is not ours to open or remove.
+  struct stat named {}, locked {};
+  if (::lstat(leftover.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return;
+  UniqueFd fd = open_leftover(leftover);
+  if (!fd || ::fstat(fd.get(), &locked) != 0 || !same_file(named, locked)) return;
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;
+  // Between the look and the lock, the name may have gone to a new writer's file.
+  if (::lstat(leftover.c_str(), &named) == 0 && same_file(named, locked)) ::unlink(leftover.c_str());
+}
+
+// A store killed between creating its temporary file and renaming it leaves the file behind. Its
+// writer holds a lock on the file while it runs, and the kernel drops the lock when the writer
+// ends, wherever it ran (another PID namespace, another host of a network home): a leftover that
+// this store can lock has no writer any more. Best effort: a leftover that stays costs only its
+// space.
 void remove_abandoned_temporaries(const std::filesystem::path& path) {
   const std::string prefix = path.filename().native() + std::string(kTemporaryMark);
   std::error_code error;
   for (std::filesystem::directory_iterator entry(folder_of(path), error), end; !error && entry != end;
-       entry.increment(error)) {
-    auto writer = temporary_file_writer(entry->path().filename().native(), prefix);
-    if (!writer || process_runs(*writer)) continue;
-    // Only a regular file can be a writer's; anything else of that name is not ours to remove.
-    if (struct stat info {}; ::lstat(entry->path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
-      ::unlink(entry->path().c_str());
-  }
+       entry.increment(error))
+    if (is_temporary_name(entry->path().filename().native(), prefix)) remove_if_abandoned(entry->path());
 }
 
 }  // namespace
@@ -163,12 +220,12 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& given
   // A link to "folder/" names no file to write.
   if (!path->has_filename()) return os_failure(EISDIR);
   remove_abandoned_temporaries(*path);
-  auto created = create_temporary_beside(*path);
-  if (!created) return std::unexpected(std::move(created.error()));
-  auto& [fd, temporary] = *created;
-  auto replaced = fill_and_rename(std::move(fd), temporary, *path, bytes);
+  auto temporary = create_temporary_beside(*path, replaced_file_mode(*path));
+  if (!temporary) return std::unexpected(std::move(temporary.error()));
+  // Still under the writer's lock: a failed store removes its own file and nothing else.
+  auto replaced = fill_and_rename(*temporary, *path, bytes);
   if (!replaced) {
-    ::unlink(temporary.c_str());
+    ::unlink(temporary->path.c_str());
     return replaced;
   }
   // The rename is only durable once the folder's entry is on disk. The file has been replaced by

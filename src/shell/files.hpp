@@ -18,9 +18,10 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path, 
 std::expected<void, std::string> create_folder_with_parents(const std::filesystem::path& path);
 
 // Replaces the file with the bytes through a temporary file in the same folder, flushed to disk
-// and renamed over it, so that a failed write leaves the old file as it was. A symbolic link stays
-// a link: the file at the end of its links is written, and created when it does not exist.
-// Temporary files that killed writers left beside it are removed.
+// and renamed over it, so that a failed write leaves the old file as it was. The temporary file
+// has the replaced file's mode from its creation on. A symbolic link stays a link: the file at the
+// end of its links is written, and created when it does not exist. Temporary files that killed
+// writers left beside it (no writer holds their lock) are removed.
 std::expected<void, std::string> replace_file(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace zek::shell

@@ -1,6 +1,8 @@
 // The home folder rules, and desktop-mode.json as it is loaded and stored.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -335,28 +337,74 @@ pid_t ended_process() {
   return child;
 }
 
+// A writer of a temporary file in a process of its own, which holds the file's lock until the
+// object goes, and then ends.
+class LockingWriter {
+ public:
+  explicit LockingWriter(const std::filesystem::path& file) {
+    int ready[2], stop[2];
+    if (pipe(ready) != 0 || pipe(stop) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+    child_ = fork();
+    if (child_ < 0) throw std::system_error(errno, std::generic_category(), "fork");
+    if (child_ == 0) {
+      close(ready[0]);
+      close(stop[1]);
+      int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+      char locked = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+      (void)!write(ready[1], &locked, 1);
+      char ignored;
+      (void)!read(stop[0], &ignored, 1);  // until the parent closes its end
+      _exit(0);
+    }
+    close(ready[1]);
+    close(stop[0]);
+    stop_ = stop[1];
+    char locked = 'n';
+    (void)!read(ready[0], &locked, 1);
+    close(ready[0]);
+    if (locked != 'y') throw std::runtime_error("the writer could not lock " + file.string());
+  }
+  LockingWriter(const LockingWriter&) = delete;
+  LockingWriter& operator=(const LockingWriter&) = delete;
+  ~LockingWriter() {
+    close(stop_);
+    waitpid(child_, nullptr, 0);
+  }
+
+ private:
+  pid_t child_ = -1;
+  int stop_ = -1;
+};
+
+// Whether a writer still runs shows in the lock it holds on its file, not in the pid its file's
+// name holds: the writer may run in another PID namespace or on another host of a network home.
 TEST_F(ModeConfigFile, StoringRemovesTheTemporaryFilesOfEndedWritersOnly) {
   std::filesystem::create_directories(home);
-  const std::string ended = std::to_string(ended_process());
-  const std::string live = std::to_string(getppid());
   const std::string temporary = "desktop-mode.json.tmp-";
-  for (const std::string& name : {temporary + ended + "-0", temporary + ended + "-17"}) write_file_text(home / name, "{");
-  const std::vector<std::string> kept = {
-      temporary + live + "-0",             // a writer that still runs
-      temporary + "1-0",                   // init always runs
-      temporary + ended,                   // not this store's naming
-      temporary + ended + "-0.bak",
-      temporary + "-" + ended + "-0",
-      temporary + "0-0",                   // no process has pid 0: never a process group
-      "other.json.tmp-" + ended + "-0",
+  const std::string runs_nowhere_here = std::to_string(ended_process());
+  const std::string runs_here = std::to_string(getpid());
+
+  const std::string still_writing = temporary + runs_nowhere_here + "-0";
+  LockingWriter writer(home / still_writing);
+  const std::string locked_until_it_ended = temporary + runs_here + "-3";
+  { LockingWriter ended(home / locked_until_it_ended); }
+  // An older client's leftover, which no lock ever held.
+  write_file_text(home / (temporary + runs_here + "-17"), "{");
+  const std::vector<std::string> not_leftovers = {
+      temporary + runs_nowhere_here,  // not this store's naming
+      temporary + runs_nowhere_here + "-0.bak",
+      temporary + "-" + runs_nowhere_here + "-0",
+      temporary + "0-0",
+      "other.json.tmp-" + runs_nowhere_here + "-0",
   };
-  for (const std::string& name : kept) write_file_text(home / name, "{");
-  std::filesystem::create_directory(home / (temporary + ended + "-1"));  // a folder of that name stays
+  for (const std::string& name : not_leftovers) write_file_text(home / name, "{");
+  std::filesystem::create_directory(home / (temporary + runs_nowhere_here + "-1"));  // a folder of that name stays
 
   ASSERT_TRUE(store_mode_config({"local", "x"}));
-  std::vector<std::string> expected = kept;
+  std::vector<std::string> expected = not_leftovers;
   expected.push_back("desktop-mode.json");
-  expected.push_back(temporary + ended + "-1");
+  expected.push_back(still_writing);
+  expected.push_back(temporary + runs_nowhere_here + "-1");
   std::ranges::sort(expected);
   EXPECT_EQ(names_in(home), expected);
   EXPECT_EQ(load_mode_config(), (ModeConfig{"local", "x"}));
