@@ -82,7 +82,7 @@ TEST(UpdateInstall, ASignedInstallerTakesOverWithTheProgramsArgumentsAndTheClien
     const auto folders = testing::update_folders(session.temporary_folder());
     ASSERT_EQ(folders.size(), 1u);
     testing::expect_update_folder(folders[0]);
-    EXPECT_EQ(*started_with, (Strings{(folders[0] / "Marlowbay 晴川-0.3.0-installer").string(), "/P", "/UPDATE",
+    EXPECT_EQ(*started_with, (Strings{(folders[0] / "Marlowbay 晴川-0.3.0-installer.exe").string(), "/P", "/UPDATE",
                                       "/R", "/ARGS", "a b", "--flag=x", ""}));
     // The installer's folder holds it alone: nothing else of the download was given a name.
     EXPECT_EQ(std::distance(fs::directory_iterator(session.temporary_folder()), fs::directory_iterator()), 1);

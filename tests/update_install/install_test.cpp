@@ -79,7 +79,7 @@ TEST_F(Install, AnInstallerFromABarePackageGetsTheParametersAndTheProgramsArgume
   const auto folders = update_folders();
   ASSERT_EQ(folders.size(), 1u);
   testing::expect_update_folder(folders[0]);
-  const auto installer = folders[0] / "Marlowbay 晴川-0.3.0-installer";
+  const auto installer = folders[0] / "Marlowbay 晴川-0.3.0-installer.exe";
   EXPECT_EQ(*started_with, (Strings{installer.string(), "/P", "/UPDATE", "/R", "/ARGS", "a b", "", "--flag=x"}));
   EXPECT_TRUE(fs::exists(installer));  // the installer's files stay
 }

@@ -76,7 +76,7 @@ TEST(PackageKind, IsToldByTheFirstBytes) {
   for (const auto& [bytes, kind] : cases) EXPECT_EQ(package_kind(byte_span(bytes)), kind) << testing::base64(bytes);
   EXPECT_EQ(installer_file_suffix(PackageKind::SetupProgram), "-installer.exe");
   EXPECT_EQ(installer_file_suffix(PackageKind::WindowsInstaller), "-installer.msi");
-  EXPECT_EQ(installer_file_suffix(PackageKind::NativeExecutable), "-installer");
+  EXPECT_EQ(installer_file_suffix(PackageKind::NativeExecutable), "-installer.exe");
 }
 
 TEST(UpdateFolder, IsNamedFromProductVersionAndSixRandomCharactersWithMode0700) {
