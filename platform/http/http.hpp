@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,17 +33,29 @@ bool same_header_name(std::string_view a, std::string_view b);
 bool has_header(const Headers& headers, std::string_view name);
 
 inline constexpr std::chrono::seconds kDefaultStallLimit{120};
+// A server that keeps sending, but slower than this many bytes a second, is stalling too.
+inline constexpr long kMinimumRate = 1024;
+inline constexpr std::chrono::seconds kDefaultMinimumRateWindow{120};
 
 struct Request {
   url::Url url;  // http or https; anything else is a builder error
   // Sent as given. libcurl adds Host, and "Accept: */*" when these hold no Accept.
   Headers headers;
   std::string user_agent;
-  // A longer body ends the request with the body error; none means no bound.
+  // A longer body, or a Content-Length above it, ends the request with the body error; none means
+  // no bound.
   std::optional<std::size_t> max_body_size;
   // An attempt that receives nothing for this long ends: as "error sending request" before the
-  // response's head is complete, with the body error while its body is read.
+  // response's head is complete, with the body error while its body is read. Saturates, so
+  // milliseconds::max() means no bound.
   std::chrono::milliseconds stall_limit = kDefaultStallLimit;
+  // An attempt whose rate stays below kMinimumRate for this long in a row (libcurl's measure, over
+  // its last few seconds) ends as a stall does. Whole seconds; zero means no bound.
+  std::chrono::seconds minimum_rate_window = kDefaultMinimumRateWindow;
+  // When set, takes the body of a 2xx response piece by piece on the loop's thread, in place of
+  // Response::body, which stays empty; false ends the request with the body error. It must not
+  // block: the loop serves every transfer of the process.
+  std::function<bool(std::string_view)> body_sink;
   // Relax the certificate and host-name checks of https.
   bool accept_invalid_certs = false;
   bool accept_invalid_hostnames = false;
@@ -51,8 +64,8 @@ struct Request {
 };
 
 // Redirects (301, 302, 303, 307, 308 with a Location) are followed, ten at most, to http and
-// https only. The body is read only for a status from 200 to 299; any other final status comes
-// back at once with an empty body.
+// https only; any other 3xx is the final status, Location or not. The body is read only for a
+// status from 200 to 299; any other final status comes back at once with an empty body.
 struct Response {
   long status = 0;
   std::string body;

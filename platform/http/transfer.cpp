@@ -1,6 +1,7 @@
 #include "platform/http/transfer.hpp"
 
 #include <charconv>
+#include <cstdint>
 #include <exception>
 #include <string_view>
 
@@ -33,6 +34,11 @@ long status_of(std::string_view status_line) {
   return status;
 }
 
+// The redirects that are followed; libcurl alone would follow any 3xx with a Location.
+bool is_followed_redirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 std::string_view kind_text(FailureKind kind, const Request& request) {
   switch (kind) {
     case FailureKind::Builder: return "builder error";
@@ -47,6 +53,12 @@ std::string_view kind_text(FailureKind kind, const Request& request) {
 
 Transfer::Transfer(Request request, runtime::Completion<Result> done)
     : request_(std::move(request)), done_(std::move(done)), last_received_(std::chrono::steady_clock::now()) {}
+
+std::chrono::steady_clock::time_point Transfer::stall_deadline() const {
+  using TimePoint = std::chrono::steady_clock::time_point;
+  const auto room = std::chrono::duration_cast<std::chrono::milliseconds>(TimePoint::max() - last_received_);
+  return request_.stall_limit >= room ? TimePoint::max() : last_received_ + request_.stall_limit;
+}
 
 Failure Transfer::failure(FailureKind kind) const {
   return {kind, failure_text(kind_text(kind, request_), request_.url)};
@@ -87,6 +99,9 @@ std::optional<Failure> Transfer::prepare() {
              // A proxy's answer to CONNECT is not the server's response.
              curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, kMinimumRate) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request_.minimum_rate_window.count())) ==
+                 CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::on_header) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_HEADERDATA, this) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::on_body) == CURLE_OK &&
@@ -121,23 +136,33 @@ bool Transfer::take_header_line(std::string_view line) {
     location_seen_ = following_ = reading_body_ = false;
     return true;
   }
-  if (line == "\r\n" || line == "\n") {
-    if (status_ >= 100 && status_ <= 199) return true;  // an interim response; the real one follows
-    if (status_ >= 300 && status_ <= 399 && location_seen_) {
-      following_ = true;
-      return true;
-    }
-    if (is_success(status_)) {
-      reading_body_ = true;
-      return true;
-    }
-    // The caller drops such a response, so its body is not waited for.
-    stopped_at_ = status_;
-    return false;
-  }
+  if (line == "\r\n" || line == "\n") return take_head_end();
   if (auto colon = line.find(':'); colon != std::string_view::npos && same_header_name(line.substr(0, colon), "location"))
     location_seen_ = true;
   return true;
+}
+
+bool Transfer::take_head_end() {
+  if (status_ >= 100 && status_ <= 199) return true;  // an interim response; the real one follows
+  if (is_followed_redirect(status_) && location_seen_) {
+    following_ = true;
+    return true;
+  }
+  if (is_success(status_)) {
+    // A body announced longer than the bound is refused before any of it is taken.
+    curl_off_t announced = -1;
+    curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (request_.max_body_size && announced > 0 &&
+        static_cast<std::uint64_t>(announced) > *request_.max_body_size) {
+      too_long_ = true;
+      return false;
+    }
+    reading_body_ = true;
+    return true;
+  }
+  // The caller drops such a response, so its body is not waited for.
+  stopped_at_ = status_;
+  return false;
 }
 
 bool Transfer::take_body(std::string_view bytes) {
@@ -147,10 +172,12 @@ bool Transfer::take_body(std::string_view bytes) {
     stopped_at_ = final_status();
     return false;
   }
-  if (request_.max_body_size && bytes.size() > *request_.max_body_size - body_.size()) {
+  if (request_.max_body_size && bytes.size() > *request_.max_body_size - received_) {
     too_long_ = true;
     return false;
   }
+  received_ += bytes.size();
+  if (request_.body_sink) return request_.body_sink(bytes);
   body_.append(bytes);
   return true;
 }

@@ -30,7 +30,7 @@ class Transfer {
 
   CURL* easy() const { return easy_.get(); }
   // When the attempt counts as stalled unless something arrives before.
-  std::chrono::steady_clock::time_point stall_deadline() const { return last_received_ + request_.stall_limit; }
+  std::chrono::steady_clock::time_point stall_deadline() const;
 
   // The result once libcurl has finished the transfer with this code, or once the loop ended it
   // for a stall.
@@ -47,6 +47,7 @@ class Transfer {
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self);
   bool take_header_line(std::string_view line);
+  bool take_head_end();
   bool take_body(std::string_view bytes);
 
   long final_status() const;
@@ -63,7 +64,8 @@ class Transfer {
   bool reading_body_ = false;        // a 2xx head ended; its body follows
   std::optional<long> stopped_at_;   // a final status outside 2xx ended the transfer
   bool too_long_ = false;
-  std::string body_;
+  std::size_t received_ = 0;  // bytes of the body so far
+  std::string body_;          // unless the request has a body sink
 };
 
 }  // namespace zek::http

@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <cstdlib>
 
+#include "platform/os_error/os_error.hpp"
 #include "platform/runtime/serial_queue.hpp"
-#include "platform/update_component/byte_span.hpp"
 #include "platform/update_component/installer_parameters.hpp"
 #include "platform/update_component/installer_program.hpp"
 #include "platform/update_component/new_file.hpp"
@@ -24,6 +26,20 @@ runtime::SerialQueue& installations() {
   return queue;
 }
 
+// The package's kind by its first bytes; the OS error text when they cannot be read.
+std::expected<std::optional<PackageKind>, std::string> kind_of(const PackageFile& package) {
+  std::array<std::uint8_t, 8> first{};
+  std::size_t got = 0;
+  while (got < first.size()) {
+    const ssize_t n = ::pread(package.file.get(), first.data() + got, first.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(os_error::text(errno));
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return package_kind(std::span(first).first(got));
+}
+
 struct PlacedInstaller {
   std::filesystem::path path;
   InstallerKind kind;
@@ -33,15 +49,14 @@ struct PlacedInstaller {
 std::expected<PlacedInstaller, std::string> place(const InstallRequest& request, PackageKind kind,
                                                   const std::filesystem::path& folder) {
   if (kind == PackageKind::Zip) {
-    if (auto extracted = extract_zip(byte_span(request.package), folder); !extracted)
+    if (auto extracted = extract_zip(request.package.file.get(), folder); !extracted)
       return std::unexpected(extracted.error());
     auto found = find_installer(folder);
     if (!found) return std::unexpected(std::move(found.error()));
     return PlacedInstaller{std::move(found->path), found->kind};
   }
   auto path = folder / (request.product_name + "-" + request.version + std::string(installer_file_suffix(kind)));
-  if (auto written = write_new_file(path, byte_span(request.package)); !written)
-    return std::unexpected(written.error());
+  if (auto named = name_new_file(path, request.package.file.get()); !named) return std::unexpected(named.error());
   return PlacedInstaller{
       std::move(path),
       kind == PackageKind::WindowsInstaller ? InstallerKind::WindowsInstaller : InstallerKind::Executable, true};
@@ -68,14 +83,15 @@ std::string hand_over(const InstallRequest& request, const PlacedInstaller& inst
 }  // namespace
 
 void install_package(InstallRequest request, std::move_only_function<void(std::string)> failed) {
-  const auto kind = package_kind(byte_span(request.package));
-  if (!kind) return failed("invalid updater binary format");
+  auto kind = kind_of(request.package);
+  if (!kind) return failed(std::move(kind.error()));
+  if (!*kind) return failed("invalid updater binary format");
   auto folder = create_update_folder(request.parent_folder.empty() ? temporary_folder() : request.parent_folder,
                                      request.product_name, request.version);
   if (!folder) return failed(std::move(folder.error()));
-  auto installer = place(request, *kind, *folder);
+  auto installer = place(request, **kind, *folder);
   if (!installer) return failed(std::move(installer.error()));
-  std::string().swap(request.package);
+  request.package.file.close();
 
   installations().push([request = std::move(request), installer = std::move(*installer),
                         failed = std::move(failed)]([[maybe_unused]] runtime::SerialQueue::Turn turn) mutable {

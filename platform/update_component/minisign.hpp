@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,8 @@
 namespace zek::update_component {
 
 using KeyId = std::array<std::uint8_t, 8>;
+// What a prehashed ("ED") signature signs: the data's BLAKE2b-512.
+using Blake2b512 = std::array<std::uint8_t, 64>;
 
 struct MinisignPublicKey {
   KeyId key_id{};
@@ -35,10 +38,16 @@ std::expected<MinisignPublicKey, std::string> read_public_key(std::string_view t
 // Error: "Invalid encoding in minisign data".
 std::expected<MinisignSignature, std::string> read_signature(std::string_view text);
 
+// "ED": the signature is made over the data's BLAKE2b-512, which can be fed as the data arrives.
+bool is_prehashed(const MinisignSignature& signature);
+
 // The key ids, the signature's algorithm, the signature over the data, then the global
-// signature. Errors: "The signature was created with a different key than the one provided",
-// "Unexpected signature algorithm", "The signature verification failed".
+// signature. For a prehashed signature, data_hash is the data's BLAKE2b-512 when it was made
+// already (data is then not read); otherwise it is made from data. Errors: "The signature was
+// created with a different key than the one provided", "Unexpected signature algorithm", "The
+// signature verification failed".
 std::expected<void, std::string> verify_signature(const MinisignPublicKey& key, const MinisignSignature& signature,
-                                                  std::span<const std::uint8_t> data);
+                                                  std::span<const std::uint8_t> data,
+                                                  const std::optional<Blake2b512>& data_hash = std::nullopt);
 
 }  // namespace zek::update_component

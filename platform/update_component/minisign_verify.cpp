@@ -20,20 +20,29 @@ bool ed25519_valid(const std::array<std::uint8_t, 64>& signature, std::span<cons
 
 }  // namespace
 
+bool is_prehashed(const MinisignSignature& signature) {
+  return signature.algorithm[0] == 'E' && signature.algorithm[1] == 'D';
+}
+
 std::expected<void, std::string> verify_signature(const MinisignPublicKey& key, const MinisignSignature& signature,
-                                                  std::span<const std::uint8_t> data) {
+                                                  std::span<const std::uint8_t> data,
+                                                  const std::optional<Blake2b512>& data_hash) {
   require_sodium();
   if (key.key_id != signature.key_id)
     return std::unexpected("The signature was created with a different key than the one provided");
 
-  const bool prehashed = signature.algorithm[0] == 'E' && signature.algorithm[1] == 'D';
+  const bool prehashed = is_prehashed(signature);
   const bool legacy = signature.algorithm[0] == 'E' && signature.algorithm[1] == 'd';
   if (!prehashed && !legacy) return std::unexpected("Unexpected signature algorithm");
 
-  std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest;
+  Blake2b512 digest;
   std::span<const std::uint8_t> signed_message = data;
   if (prehashed) {
-    crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0);
+    static_assert(sizeof(Blake2b512) == crypto_generichash_BYTES_MAX);
+    if (data_hash)
+      digest = *data_hash;
+    else
+      crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0);
     signed_message = digest;
   }
   if (!ed25519_valid(signature.signature, signed_message, key.key))

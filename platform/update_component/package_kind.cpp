@@ -28,11 +28,10 @@ std::optional<PackageKind> package_kind(std::span<const std::uint8_t> package) {
 std::string_view installer_file_suffix(PackageKind kind) {
   switch (kind) {
     case PackageKind::SetupProgram:
+    case PackageKind::NativeExecutable:
       return "-installer.exe";
     case PackageKind::WindowsInstaller:
       return "-installer.msi";
-    case PackageKind::NativeExecutable:
-      return "-installer";
     case PackageKind::Zip:
       break;
   }

@@ -12,7 +12,7 @@ enum class PackageKind {
   Zip,               // extracted; the installer is picked from it
   SetupProgram,      // a Windows executable ("MZ"), written as "-installer.exe"
   WindowsInstaller,  // a compound file, written as "-installer.msi"
-  NativeExecutable,  // this platform's executable (ELF or a "#!" script), written as "-installer"
+  NativeExecutable,  // this platform's executable (ELF or a "#!" script), also written as "-installer.exe"
 };
 
 // None for anything else ("invalid updater binary format").

@@ -41,6 +41,7 @@ http::Request component_request(const Updater& updater, url::Url url, std::strin
       .headers = std::move(headers),
       .user_agent = user_agent(),
       .stall_limit = updater.stall_limit,
+      .minimum_rate_window = updater.minimum_rate_window,
       .accept_invalid_certs = updater.accept_invalid_certs,
       .accept_invalid_hostnames = updater.accept_invalid_hostnames,
   };

@@ -49,10 +49,12 @@ struct Updater {
   std::filesystem::path program_file;  // the running program
   std::filesystem::path extract_path;  // its folder
   std::chrono::milliseconds stall_limit = http::kDefaultStallLimit;
+  std::chrono::seconds minimum_rate_window = http::kDefaultMinimumRateWindow;
 };
 
 // A request of the component to the address: the extra headers, then "Accept: " and the default
-// when they hold no Accept; the user agent, stall limit and certificate checks of the updater.
+// when they hold no Accept; the user agent, stall limit, minimum-rate window and certificate
+// checks of the updater.
 http::Request component_request(const Updater& updater, url::Url url, std::string_view default_accept);
 
 // Fails with "Updater does not have any endpoints set.", with the operating system's text when

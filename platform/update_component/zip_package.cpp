@@ -1,9 +1,13 @@
 #include "platform/update_component/zip_package.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -80,20 +84,42 @@ std::expected<void, std::string> extract_file(zip_t* archive, zip_uint64_t index
   return {};
 }
 
-}  // namespace
-
-std::expected<void, std::string> extract_zip(std::span<const std::uint8_t> bytes, const std::filesystem::path& folder) {
+// libzip reads the archive through a stream of its own, on a duplicate of the descriptor, so that
+// closing the archive leaves the caller's descriptor open.
+std::expected<Archive, std::string> open_archive(int fd) {
+  const int duplicate = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (duplicate < 0) return std::unexpected(io_error(errno));
+  FILE* stream = ::fdopen(duplicate, "rb");
+  if (!stream) {
+    const int failure = errno;
+    ::close(duplicate);
+    return std::unexpected(io_error(failure));
+  }
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  // From the start to the end of the file, whatever the descriptor's offset.
+  zip_source_t* source = zip_source_filep_create(stream, 0, -1, &error);
   Archive archive(source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr);
   if (!archive) {
-    zip_source_free(source);  // the archive owns it only once it is open
+    // The archive owns the source only once it is open, and the source the stream.
+    if (source)
+      zip_source_free(source);
+    else
+      std::fclose(stream);
     std::string text = reader_text(&error);
     zip_error_fini(&error);
     return std::unexpected(std::move(text));
   }
   zip_error_fini(&error);
+  return archive;
+}
+
+}  // namespace
+
+std::expected<void, std::string> extract_zip(int archive_fd, const std::filesystem::path& folder) {
+  auto opened = open_archive(archive_fd);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  Archive archive = std::move(*opened);
 
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   std::vector<std::string> names;

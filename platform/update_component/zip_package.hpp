@@ -2,23 +2,21 @@
 // A ZIP release package: extracted whole into the installation's folder, which then offers the
 // installer.
 
-#include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <span>
 #include <string>
 
 #include "platform/update_component/installer_kind.hpp"
 
 namespace zek::update_component {
 
-// Refuses the whole archive before anything is written when an entry's name is absolute, holds
-// a ".." component or the entry is a symbolic link ("invalid Zip archive: " + the reason); then
-// writes every entry below the folder (files with mode 0700, inside the private folder). Errors: "invalid
-// Zip archive: ", "unsupported Zip archive: " or "i/o error: " with the reason. Files written
-// before a failure stay.
-std::expected<void, std::string> extract_zip(std::span<const std::uint8_t> archive,
-                                             const std::filesystem::path& folder);
+// Checks and extracts the archive in the open file `archive` (read from its start; the
+// descriptor stays the caller's) into the folder. Refuses the whole archive before anything is
+// written when an entry's name is absolute, holds a ".." component or the entry is a symbolic
+// link ("invalid Zip archive: " + the reason); then writes every entry below the folder (files
+// with mode 0700, inside the private folder). Errors: "invalid Zip archive: ", "unsupported Zip
+// archive: " or "i/o error: " with the reason. Files written before a failure stay.
+std::expected<void, std::string> extract_zip(int archive, const std::filesystem::path& folder);
 
 struct FoundInstaller {
   std::filesystem::path path;

@@ -1,9 +1,9 @@
 #include "src/updates/check_update.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "platform/update_component/byte_span.hpp"
 #include "platform/update_component/component.hpp"
 #include "platform/update_component/download.hpp"
 #include "platform/update_component/install.hpp"
@@ -30,13 +30,14 @@ void download_and_install(window_shell::Call call, update_component::Updater upd
                           update_component::AvailableUpdate update) {
   config::log_line("用户确认，开始下载安装 " + update.version);
   const url::Url download_url = update.download_url;
+  // Read before the body arrives, so that a prehashed signature's hash is fed with it; what does
+  // not read is answered only after the download, whose failure comes first.
+  auto check = std::make_shared<update_component::PackageCheck>(update.pubkey, update.signature);
   update_component::download_release(
-      updater, download_url,
-      [call = std::move(call), update = std::move(update)](update_component::DownloadResult package) mutable {
+      updater, download_url, [check](std::span<const std::uint8_t> bytes) { check->take(bytes); },
+      [call = std::move(call), update = std::move(update), check](update_component::DownloadResult package) mutable {
         if (!package) return call.responder.reject(std::move(package.error()));
-        if (auto verified = update_component::verify_package(update.pubkey, update.signature,
-                                                             update_component::byte_span(*package));
-            !verified)
+        if (auto verified = update_component::verify_package_file(*check, *package); !verified)
           return call.responder.reject(std::move(verified.error()));
 
         const auto app = call.webview.app();
@@ -70,6 +71,7 @@ void check_update_with(window_shell::Call call, CheckUpdateParts parts) {
   auto component = build_update_component(app);
   if (!component) return call.responder.reject(std::move(component.error()));
   component->stall_limit = parts.stall_limit;
+  component->minimum_rate_window = parts.minimum_rate_window;
   update_component::Updater updater = *component;
   update_component::check_for_release(
       std::move(*component), [call = std::move(call), updater = std::move(updater), install = install->value_or(false),

@@ -14,9 +14,10 @@ namespace zek::updates {
 // that failed; an installation that starts its installer ends the process unanswered.
 void check_update(window_shell::Call call);
 
-// What tests change: the download's stall bound.
+// What tests change: the stall bound and minimum-rate window of the check and the download.
 struct CheckUpdateParts {
   std::chrono::milliseconds stall_limit = http::kDefaultStallLimit;
+  std::chrono::seconds minimum_rate_window = http::kDefaultMinimumRateWindow;
 };
 void check_update_with(window_shell::Call call, CheckUpdateParts parts);
 

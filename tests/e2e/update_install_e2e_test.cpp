@@ -23,10 +23,11 @@ using Strings = std::vector<std::string>;
 // temporary folder; the manifest offers release 0.3.0 with the package and its signature.
 class UpdateSession {
  public:
-  UpdateSession(std::string package, const Strings& arguments)
+  UpdateSession(std::string package, const Strings& arguments,
+                testing::SignatureForm form = testing::SignatureForm::Prehashed)
       : package_(std::move(package)),
         key_(testing::make_signing_key(scratch_.path(), "release")),
-        signature_(testing::sign_bytes(key_, scratch_.path(), package_)),
+        signature_(testing::sign_bytes(key_, scratch_.path(), package_, form)),
         server_([this](const HttpRequest& request) { return answer(request); }) {
     fs::create_directories(scratch_.path() / "user");
     fs::create_directories(home());
@@ -63,24 +64,29 @@ class UpdateSession {
 };
 
 TEST(UpdateInstall, ASignedInstallerTakesOverWithTheProgramsArgumentsAndTheClientEndsWithZero) {
-  zek::testing::ScratchFolder records;
-  const auto record = records.path() / "started-with";
-  UpdateSession session(testing::recording_installer(record), {"a b", "--flag=x", ""});
+  for (auto form : {testing::SignatureForm::Prehashed, testing::SignatureForm::Legacy}) {
+    SCOPED_TRACE(form == testing::SignatureForm::Legacy ? "legacy signature" : "prehashed signature");
+    zek::testing::ScratchFolder records;
+    const auto record = records.path() / "started-with";
+    UpdateSession session(testing::recording_installer(record), {"a b", "--flag=x", ""}, form);
 
-  auto status = session.client().wait(120s);
-  ASSERT_TRUE(status) << session.client().standard_output() << session.client().standard_error();
-  EXPECT_EQ(status->code, 0) << session.client().standard_error();
-  const std::string out = session.client().standard_output();
-  EXPECT_NE(out.find("[zek-desktop] 用户确认，开始下载安装 0.3.0\n"), std::string::npos) << out;
-  EXPECT_EQ(out.find("[test-page]"), std::string::npos) << "the call is never answered:\n" << out;
+    auto status = session.client().wait(120s);
+    ASSERT_TRUE(status) << session.client().standard_output() << session.client().standard_error();
+    EXPECT_EQ(status->code, 0) << session.client().standard_error();
+    const std::string out = session.client().standard_output();
+    EXPECT_NE(out.find("[zek-desktop] 用户确认，开始下载安装 0.3.0\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("[test-page]"), std::string::npos) << "the call is never answered:\n" << out;
 
-  const auto started_with = testing::wait_for_record(record);
-  ASSERT_TRUE(started_with) << "the installer did not run";
-  const auto folders = testing::update_folders(session.temporary_folder());
-  ASSERT_EQ(folders.size(), 1u);
-  testing::expect_update_folder(folders[0]);
-  EXPECT_EQ(*started_with, (Strings{(folders[0] / "Marlowbay 晴川-0.3.0-installer").string(), "/P", "/UPDATE", "/R",
-                                    "/ARGS", "a b", "--flag=x", ""}));
+    const auto started_with = testing::wait_for_record(record);
+    ASSERT_TRUE(started_with) << "the installer did not run";
+    const auto folders = testing::update_folders(session.temporary_folder());
+    ASSERT_EQ(folders.size(), 1u);
+    testing::expect_update_folder(folders[0]);
+    EXPECT_EQ(*started_with, (Strings{(folders[0] / "Marlowbay 晴川-0.3.0-installer.exe").string(), "/P", "/UPDATE",
+                                      "/R", "/ARGS", "a b", "--flag=x", ""}));
+    // The installer's folder holds it alone: nothing else of the download was given a name.
+    EXPECT_EQ(std::distance(fs::directory_iterator(session.temporary_folder()), fs::directory_iterator()), 1);
+  }
 }
 
 TEST(UpdateInstall, AnInstallerThatCannotStartIsAnsweredAndRemovedAndThePageGoesOn) {

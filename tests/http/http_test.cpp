@@ -101,6 +101,26 @@ TEST(Fetch, FollowsTenRedirectsAtMostAndToHttpOnly) {
   }
 }
 
+TEST(Fetch, OnlyTheFiveRedirectStatusesAreFollowedAndAnyOther3xxIsTheFinalStatus) {
+  LoopbackHttpServer server([](const HttpRequest& request) {
+    if (request.target == "/final") return HttpResponse::json("\"arrived\"");
+    return HttpResponse::redirect(std::stoi(request.target.substr(1)), "/final");
+  });
+  for (long status : {301, 302, 303, 307, 308}) {
+    auto followed = get(to(server.base_url() + "/" + std::to_string(status)));
+    ASSERT_TRUE(followed) << status << ": " << followed.error().text;
+    EXPECT_EQ(followed->status, 200) << status;
+    EXPECT_EQ(followed->body, "\"arrived\"") << status;
+  }
+  for (long status : {300, 304, 305, 306, 399}) {
+    auto final_status = get(to(server.base_url() + "/" + std::to_string(status)));
+    ASSERT_TRUE(final_status) << status << ": " << final_status.error().text;
+    EXPECT_EQ(final_status->status, status);
+    EXPECT_EQ(final_status->body, "") << status;
+  }
+  EXPECT_EQ(server.requests_for("/final").size(), 5u);
+}
+
 TEST(Fetch, ANewConnectionForEveryRequest) {
   // The server closes every connection after its answer; a reused one would fail the next request.
   LoopbackHttpServer server([](const HttpRequest&) { return HttpResponse::json("1"); });
@@ -127,6 +147,34 @@ TEST(Fetch, ASilentServerEndsTheAttemptAfterTheStallBoundByWhereItStood) {
   ASSERT_FALSE(in_body);
   EXPECT_EQ(in_body.error().kind, FailureKind::Body);
   EXPECT_EQ(in_body.error().text, "error decoding response body for url (" + server.base_url() + "/head-only)");
+}
+
+TEST(Fetch, TheLargestStallBoundMeansNoBound) {
+  LoopbackHttpServer server([](const HttpRequest&) { return HttpResponse::json("1"); });
+  auto request = to(server.base_url() + "/n");
+  request.stall_limit = std::chrono::milliseconds::max();
+  auto answered = get(std::move(request));
+  ASSERT_TRUE(answered) << answered.error().text;
+  EXPECT_EQ(answered->body, "1");
+}
+
+TEST(Fetch, AServerThatTricklesBelowTheMinimumRateEndsTheAttemptByWhereItStood) {
+  // A byte every 200 ms: never long enough without one for the stall bound, far below the rate.
+  LoopbackHttpServer server([](const HttpRequest& request) {
+    if (request.target == "/head")
+      return testing::trickling(HttpResponse::silent(), "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx", 200ms);
+    return testing::trickling({200, {{"Content-Length", "1000"}}, "", HttpResponse::Hold::after_head},
+                              std::string(1000, 'x'), 200ms);
+  });
+  const std::pair<std::string, std::string> cases[] = {{"/head", "error sending request"},
+                                                       {"/body", "error reading response body"}};
+  for (const auto& [target, kind] : cases) {
+    auto request = to(server.base_url() + target);
+    request.minimum_rate_window = 1s;
+    auto slow = get(std::move(request));
+    ASSERT_FALSE(slow) << target;
+    EXPECT_EQ(slow.error().text, kind + " for url (" + server.base_url() + target + ")");
+  }
 }
 
 TEST(Fetch, NoServerIsASendingFailure) {
@@ -156,6 +204,41 @@ TEST(Fetch, ABodyBeyondItsBoundOrCutOffIsABodyFailure) {
     EXPECT_EQ(failed.error().kind, FailureKind::Body) << target;
     EXPECT_EQ(failed.error().text, "error reading response body for url (" + server.base_url() + target + ")");
   }
+}
+
+TEST(Fetch, ABodySinkTakesTheBodyInPlaceOfTheResponseAndCanEndIt) {
+  const std::string body(100000, 'b');
+  LoopbackHttpServer server([&](const HttpRequest& request) {
+    if (request.target != "/announced-too-long") return HttpResponse{200, {}, body};
+    // Announced beyond the bound, then as much as the client takes.
+    HttpResponse endless{200, {{"Content-Length", "2147483648"}}, ""};
+    endless.more = [] { return std::string(1 << 16, 'e'); };
+    return endless;
+  });
+  std::string taken;
+  auto sunk = [&](const std::string& target, std::size_t stop_after) {
+    auto request = to(server.base_url() + target);
+    request.max_body_size = 1 << 20;
+    request.body_sink = [&, stop_after](std::string_view bytes) {
+      taken.append(bytes);
+      return taken.size() < stop_after;
+    };
+    taken.clear();
+    return get(std::move(request));
+  };
+  auto whole = sunk("/whole", SIZE_MAX);
+  ASSERT_TRUE(whole) << whole.error().text;
+  EXPECT_EQ(whole->body, "");
+  EXPECT_EQ(taken, body);
+
+  auto refused = sunk("/refused", 1);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text, "error reading response body for url (" + server.base_url() + "/refused)");
+
+  auto too_long = sunk("/announced-too-long", SIZE_MAX);
+  ASSERT_FALSE(too_long);
+  EXPECT_EQ(too_long.error().kind, FailureKind::Body);
+  EXPECT_EQ(taken, "") << "nothing of a body announced too long is taken";
 }
 
 TEST(Fetch, RefusesToMakeARequestItCannotSendAsGiven) {

@@ -33,6 +33,14 @@ HttpResponse HttpResponse::redirect(int status, std::string location) {
 
 HttpResponse HttpResponse::silent() { return {.hold = Hold::before_status}; }
 
+HttpResponse trickling(HttpResponse response, std::string text, std::chrono::milliseconds pause) {
+  response.more = [text = std::move(text), at = std::size_t{0}]() mutable {
+    return at < text.size() ? std::string(1, text[at++]) : std::string();
+  };
+  response.pause = pause;
+  return response;
+}
+
 struct LoopbackHttpServer::State {
   Handler handler;
   std::string host;
@@ -109,12 +117,30 @@ bool read_request(int connection, HttpRequest& request) {
   return true;
 }
 
-void send_all(int connection, const std::string& data) {
+// False when the client has gone or the server stops first.
+bool send_all(int connection, const std::string& data, const std::atomic<bool>& stopping) {
   std::size_t sent = 0;
   while (sent < data.size()) {
+    pollfd writable{connection, POLLOUT, 0};
+    if (stopping) return false;
+    if (poll(&writable, 1, 100) <= 0) continue;
     ssize_t n = send(connection, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return;
+    if (n <= 0) return false;
     sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Waits out the pause; false when the client closes its end meanwhile (it sends nothing after
+// its request) or the server stops.
+bool pause_while_connected(int connection, std::chrono::milliseconds pause, const std::atomic<bool>& stopping) {
+  const auto end = std::chrono::steady_clock::now() + pause;
+  for (;;) {
+    if (stopping) return false;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return true;
+    pollfd hangup{connection, POLLIN | POLLRDHUP, 0};
+    if (poll(&hangup, 1, static_cast<int>(std::min<long>(left.count(), 100))) > 0) return false;
   }
 }
 
@@ -130,7 +156,7 @@ HttpResponse::Hold LoopbackHttpServer::State::answer(int connection) {
     out += name + ": " + value + "\r\n";
     if (strcasecmp(name.c_str(), "content-length") == 0) has_length = true;
   }
-  if (!has_length && response.status != 204 && response.status != 304)
+  if (!has_length && !response.more && response.status != 204 && response.status != 304)
     out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
   out += "Connection: close\r\n\r\n";
   if (response.hold == HttpResponse::Hold::none || response.hold == HttpResponse::Hold::reset_after_body)
@@ -141,8 +167,13 @@ HttpResponse::Hold LoopbackHttpServer::State::answer(int connection) {
     std::lock_guard guard(lock);
     requests.push_back(std::move(request));
   }
-  if (response.hold != HttpResponse::Hold::before_status) send_all(connection, out);
+  if (response.hold != HttpResponse::Hold::before_status) send_all(connection, out, stopping);
   answered.notify_all();
+  if (response.more)
+    while (pause_while_connected(connection, response.pause, stopping)) {
+      const std::string piece = response.more();
+      if (piece.empty() || !send_all(connection, piece, stopping)) break;
+    }
   return response.hold;
 }
 

@@ -33,6 +33,11 @@ struct HttpResponse {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   Hold hold = Hold::none;
+  // Pieces sent after what the hold lets out, `pause` before each, until a piece is empty, the
+  // client has gone or the server stops: a body too long to hold, a server that trickles. With
+  // pieces, no Content-Length is added: the body then ends when the connection does.
+  std::function<std::string()> more;
+  std::chrono::milliseconds pause{0};
 
   static HttpResponse html(std::string body);
   static HttpResponse json(std::string body);
@@ -65,6 +70,9 @@ class LoopbackHttpServer {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// The response with the text as its pieces, one byte each, `pause` apart.
+HttpResponse trickling(HttpResponse response, std::string text, std::chrono::milliseconds pause);
 
 // "http://127.0.0.1:PORT" + path on a port where a server listened a moment ago and nothing
 // listens any more, for a request that cannot be sent.

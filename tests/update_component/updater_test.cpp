@@ -30,6 +30,7 @@ TEST(BuildUpdateComponent, TakesTheSettingsAndTheRunningProgram) {
   EXPECT_EQ(updater->program_file, std::filesystem::canonical("/proc/self/exe"));
   EXPECT_EQ(updater->extract_path, updater->program_file.parent_path());
   EXPECT_EQ(updater->stall_limit, std::chrono::seconds(120));
+  EXPECT_EQ(updater->minimum_rate_window, std::chrono::seconds(120));
 
   EXPECT_EQ(build_update_component(settings_with({}), linux_program()).error(),
             "Updater does not have any endpoints set.");

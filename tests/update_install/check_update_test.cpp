@@ -7,12 +7,14 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <set>
 
 #include "platform/update_component/component.hpp"
 #include "src/shell/command_task.hpp"
 #include "src/shell/dispatcher.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/http_server.hpp"
+#include "tests/support/resident_memory.hpp"
 #include "tests/update_install/installer_fixture.hpp"
 #include "tests/update_install/minisign_fixture.hpp"
 #include "tests/window_shell/shell_test_support.hpp"
@@ -57,6 +59,13 @@ class ReleaseServer {
   LoopbackHttpServer server_;
 };
 
+// The names in the folder.
+std::set<std::string> entries(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
 // A manifest of release 0.3.0 (or another version) whose package is at /package.
 HttpResponse manifest(const ReleaseServer& releases, const std::string& signature,
                       json::Value extra = json::Value::object(), std::string version = "0.3.0") {
@@ -68,8 +77,9 @@ HttpResponse manifest(const ReleaseServer& releases, const std::string& signatur
 class CheckUpdateTest : public testing::ShellTest {
  protected:
   // An application whose update settings point at the server and trust the release key, with
-  // the program's dispatcher, and "check_update_short_stall" for check_update with a stall bound
-  // of one second; and its local page.
+  // the program's dispatcher, "check_update_short_stall" for check_update with a stall bound of
+  // one second and "check_update_short_rate_window" for one whose minimum rate must hold over two
+  // seconds; and its local page.
   window_shell::WebView page_for(const ReleaseServer& releases) { return page_for(releases.url("/releases/latest.json")); }
 
   window_shell::WebView page_for(const std::string& endpoint) {
@@ -82,9 +92,12 @@ class CheckUpdateTest : public testing::ShellTest {
     build_with(
         std::move(context),
         [](window_shell::Call& call) {
-          if (call.command != "check_update_short_stall") return shell::dispatch_page_command(call);
-          shell::spawn_command(std::move(call), [](window_shell::Call owned) {
-            check_update_with(std::move(owned), {.stall_limit = 1s});
+          std::optional<CheckUpdateParts> parts;
+          if (call.command == "check_update_short_stall") parts = {.stall_limit = 1s};
+          if (call.command == "check_update_short_rate_window") parts = {.minimum_rate_window = 2s};
+          if (!parts) return shell::dispatch_page_command(call);
+          shell::spawn_command(std::move(call), [parts = *parts](window_shell::Call owned) {
+            check_update_with(std::move(owned), parts);
           });
           return true;
         },
@@ -107,8 +120,9 @@ class CheckUpdateTest : public testing::ShellTest {
     return {answer ? answer->get<std::string>() : "no answer: " + answer.error(), std::move(output)};
   }
 
-  static std::string sign(std::string_view package, const testing::SigningKey& key = testing::test_keys().release) {
-    return testing::sign_bytes(key, testing::test_keys().folder.path(), package);
+  static std::string sign(std::string_view package, const testing::SigningKey& key = testing::test_keys().release,
+                          testing::SignatureForm form = testing::SignatureForm::Prehashed) {
+    return testing::sign_bytes(key, testing::test_keys().folder.path(), package, form);
   }
 };
 
@@ -189,6 +203,7 @@ TEST_F(CheckUpdateTest, DownloadAndVerificationFailuresComeAfterTheLogLine) {
   const std::string package_url = releases.url("/package");
   std::string changed = package;
   changed[5] ^= 0x20;
+  const auto temporary_before = entries(kTemporaryFolder);
   struct Case {
     std::string signature;
     HttpResponse answer;
@@ -198,6 +213,12 @@ TEST_F(CheckUpdateTest, DownloadAndVerificationFailuresComeAfterTheLogLine) {
       {sign(package), {599, {}, ""}, "`Download request failed with status: 599 <unknown status code>`"},
       {sign(package), {204, {}, ""}, "The signature verification failed"},
       {sign(package), {200, {}, changed}, "The signature verification failed"},
+      {sign(package, testing::test_keys().release, testing::SignatureForm::Legacy),
+       {200, {}, changed},
+       "The signature verification failed"},
+      // The download's failure comes before what is wrong with the signature.
+      {"AAAA", {404, {}, ""}, "`Download request failed with status: 404 Not Found`"},
+      {"AAAA", {200, {}, package}, "Invalid encoding in minisign data"},
       {sign(package, testing::test_keys().other),
        {200, {}, package},
        "The signature was created with a different key than the one provided"},
@@ -222,7 +243,7 @@ TEST_F(CheckUpdateTest, DownloadAndVerificationFailuresComeAfterTheLogLine) {
   ASSERT_NE(download, requests.end());
   EXPECT_EQ(download->headers.at("accept"), "application/octet-stream");
   EXPECT_EQ(download->headers.at("user-agent"), requests.front().headers.at("user-agent"));
-  EXPECT_TRUE(testing::update_folders(kTemporaryFolder).empty());
+  EXPECT_EQ(entries(kTemporaryFolder), temporary_before) << "nothing of a package is left in $TMPDIR";
 }
 
 TEST_F(CheckUpdateTest, AStalledDownloadEndsAfterTheStallBound) {
@@ -236,17 +257,70 @@ TEST_F(CheckUpdateTest, AStalledDownloadEndsAfterTheStallBound) {
                            std::string(kInstallLine)));
 }
 
+TEST_F(CheckUpdateTest, AnEndlessOrOverlongPackageEndsAtTheBoundInBoundedMemory) {
+  ReleaseServer releases;
+  auto page = page_for(releases);
+  const auto temporary_before = entries(kTemporaryFolder);
+  HttpResponse endless{200, {}, ""};  // no Content-Length: the body would end with the connection
+  endless.more = [] { return std::string(1 << 20, 'x'); };
+  HttpResponse announced = endless;
+  announced.headers = {{"Content-Length", "2147483648"}};
+  for (const auto& answer : {endless, announced}) {
+    releases.serve(manifest(releases, sign("MZ")), answer);
+    testing::reset_peak_resident();
+    const long before = testing::status_kib("VmRSS");
+    EXPECT_EQ(call(page, "{install: true}"),
+              std::make_pair("error error reading response body for url (" + releases.url("/package") + ")",
+                             std::string(kInstallLine)));
+    // Generous: a package held in memory would take 1 GiB.
+    EXPECT_LT(testing::status_kib("VmHWM") - before, 128 * 1024);
+  }
+  EXPECT_EQ(entries(kTemporaryFolder), temporary_before);
+}
+
+TEST_F(CheckUpdateTest, AManifestOrPackageThatTricklesBelowTheMinimumRateFails) {
+  ReleaseServer releases;
+  auto page = page_for(releases);
+  const std::string manifest_text = manifest(releases, sign("MZ")).body;
+  const HttpResponse head_only{200, {}, "", HttpResponse::Hold::after_head};
+  struct Case {
+    HttpResponse manifest;
+    HttpResponse package;
+    std::pair<std::string, std::string> answer;
+  } cases[] = {
+      {testing::trickling(HttpResponse::silent(),
+                          "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(manifest_text.size()) + "\r\n\r\n" +
+                              manifest_text,
+                          250ms),
+       {},
+       {"error error sending request for url (" + releases.url("/releases/latest.json") + ")", ""}},
+      {testing::trickling(head_only, manifest_text, 250ms),
+       {},
+       {"error error decoding response body for url (" + releases.url("/releases/latest.json") + ")", ""}},
+      {manifest(releases, sign("MZ")),
+       testing::trickling(head_only, "MZ" + std::string(100000, 'x'), 250ms),
+       {"error error reading response body for url (" + releases.url("/package") + ")", std::string(kInstallLine)}},
+  };
+  for (const auto& c : cases) {
+    releases.serve(c.manifest, c.package);
+    EXPECT_EQ(call(page, "{install: true}", "check_update_short_rate_window"), c.answer);
+  }
+}
+
 TEST_F(CheckUpdateTest, AnInstallerThatCannotStartIsAnsweredWithTheSystemTextAndIsRemoved) {
   ReleaseServer releases;
   auto page = page_for(releases);
   const std::string package = "MZ\x90 a setup program";
-  releases.serve(manifest(releases, sign(package)), {200, {}, package});
-  EXPECT_EQ(call(page, "{install: true}"),
-            std::make_pair(std::string("error Exec format error (os error 8)"), std::string(kInstallLine)));
-  const auto folders = testing::update_folders(kTemporaryFolder);
-  ASSERT_EQ(folders.size(), 1u);
-  EXPECT_TRUE(fs::is_empty(folders[0]));
-  fs::remove(folders[0]);
+  // Prehashed and legacy signatures alike get as far as starting the installer.
+  for (auto form : {testing::SignatureForm::Prehashed, testing::SignatureForm::Legacy}) {
+    releases.serve(manifest(releases, sign(package, testing::test_keys().release, form)), {200, {}, package});
+    EXPECT_EQ(call(page, "{install: true}"),
+              std::make_pair(std::string("error Exec format error (os error 8)"), std::string(kInstallLine)));
+    const auto folders = testing::update_folders(kTemporaryFolder);
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_TRUE(fs::is_empty(folders[0]));
+    fs::remove(folders[0]);
+  }
   // The page goes on.
   EXPECT_EQ(call(page, "{}").first,
             R"(answer {"status":"available","version":"0.3.0","notes":null,"current":"0.2.0"})");

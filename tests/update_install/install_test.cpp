@@ -32,14 +32,14 @@ const std::string kProbe = ZEK_INSTALL_PROBE;
 class Install : public ::testing::Test {
  protected:
   InstallRequest request(std::string_view package) {
-    InstallRequest made;
-    made.product_name = "Marlowbay 晴川";
-    made.version = "0.3.0";
-    made.package = std::string(package);
-    made.program_arguments = {"a b", "", "--flag=x"};
-    made.cleanup_before_exit = [this] { ++cleanups_; };
-    made.parent_folder = parent_.path();
-    return made;
+    return InstallRequest{
+        .product_name = "Marlowbay 晴川",
+        .version = "0.3.0",
+        .package = testing::package_file(package, parent_.path()),
+        .program_arguments = {"a b", "", "--flag=x"},
+        .cleanup_before_exit = [this] { ++cleanups_; },
+        .parent_folder = parent_.path(),
+    };
   }
 
   // Runs an installation that fails and gives its text.
@@ -79,7 +79,7 @@ TEST_F(Install, AnInstallerFromABarePackageGetsTheParametersAndTheProgramsArgume
   const auto folders = update_folders();
   ASSERT_EQ(folders.size(), 1u);
   testing::expect_update_folder(folders[0]);
-  const auto installer = folders[0] / "Marlowbay 晴川-0.3.0-installer";
+  const auto installer = folders[0] / "Marlowbay 晴川-0.3.0-installer.exe";
   EXPECT_EQ(*started_with, (Strings{installer.string(), "/P", "/UPDATE", "/R", "/ARGS", "a b", "", "--flag=x"}));
   EXPECT_TRUE(fs::exists(installer));  // the installer's files stay
 }

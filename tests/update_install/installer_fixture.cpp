@@ -6,6 +6,8 @@
 #include <chrono>
 #include <regex>
 
+#include "platform/os_error/os_error.hpp"
+#include "platform/update_component/unnamed_file.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/poll_until.hpp"
 
@@ -17,6 +19,14 @@ using namespace std::chrono_literals;
 const TestKeys& test_keys() {
   static const TestKeys made;
   return made;
+}
+
+update_component::PackageFile package_file(std::string_view bytes, const fs::path& folder) {
+  auto file = update_component::create_unnamed_file(folder);
+  if (!file) throw std::runtime_error("no unnamed file in " + folder.string() + ": " + os_error::text(file.error()));
+  if (auto written = posix::write_all(file->get(), std::as_bytes(std::span(bytes))); !written)
+    throw std::runtime_error("cannot write a package: " + written.error());
+  return {std::move(*file), bytes.size()};
 }
 
 std::string recording_installer(const fs::path& record) {

@@ -1,12 +1,13 @@
 #pragma once
-// What the installation tests share: keys made once per test program, an installer that records
-// how it was started, and the folders that installations leave.
+// What the installation tests share: keys made once per test program, packages in unnamed
+// files, an installer that records how it was started, and the folders that installations leave.
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/update_component/package_file.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/update_install/minisign_fixture.hpp"
 
@@ -27,6 +28,9 @@ std::string recording_installer(const std::filesystem::path& record);
 // The lines of the record once an installer (of a process that may have ended) has written it;
 // nothing after 30 seconds.
 std::optional<std::vector<std::string>> wait_for_record(const std::filesystem::path& record);
+
+// The bytes in an unnamed file in the folder, as a download leaves a package.
+update_component::PackageFile package_file(std::string_view bytes, const std::filesystem::path& folder);
 
 // The folders named like an installation's ("-updater-" in the name) in the parent.
 std::vector<std::filesystem::path> update_folders(const std::filesystem::path& parent);

@@ -97,8 +97,7 @@ TEST(InstallerParameters, TheFixedParametersOfBothKindsInEveryInstallMode) {
 }
 
 TEST(InstallerProgram, IsSystemrootsMsiexecOrTheOneOnPathButNeverInTheWorkingFolder) {
-  EXPECT_EQ(windows_installer_program("C:\\Windows", nullptr), "C:\\Windows\\System32\\msiexec.exe");
-  EXPECT_EQ(windows_installer_program("", nullptr), "\\System32\\msiexec.exe");
+  EXPECT_EQ(windows_installer_program("/opt/windows", nullptr), "/opt/windows\\System32\\msiexec.exe");
 
   zek::testing::ScratchFolder scratch;
   const auto bin = scratch.path() / "bin";
@@ -113,14 +112,21 @@ TEST(InstallerProgram, IsSystemrootsMsiexecOrTheOneOnPathButNeverInTheWorkingFol
 
   // SYSTEMROOT that is not UTF-8 counts as unset.
   const std::string path = ":.:" + plain.string() + ":relative/bin:" + bin.string();
-  auto found = windows_installer_program("C:\\\xff", path.c_str());
+  auto found = windows_installer_program("/opt/\xff", path.c_str());
   ASSERT_TRUE(found) << found.error();
   EXPECT_EQ(*found, (bin / "msiexec.exe").string());
 
-  // The working folder holds one, but neither "." nor an empty entry leads there.
+  // The working folder holds one, but neither "." nor an empty entry leads there, nor a
+  // SYSTEMROOT that is not absolute (which counts as unset).
   std::filesystem::current_path(scratch.path());
+  testing::write_file(scratch.path() / "C:\\System32\\msiexec.exe", "#!/bin/sh\n");
+  chmod((scratch.path() / "C:\\System32\\msiexec.exe").c_str(), 0755);
   EXPECT_EQ(windows_installer_program(nullptr, "::.").error(), "No such file or directory (os error 2)");
   EXPECT_EQ(windows_installer_program(nullptr, nullptr).error(), "No such file or directory (os error 2)");
+  for (const char* relative : {"C:", "C:\\Windows", "", "windows"}) {
+    EXPECT_EQ(windows_installer_program(relative, "::.").error(), "No such file or directory (os error 2)") << relative;
+    EXPECT_EQ(windows_installer_program(relative, path.c_str()), (bin / "msiexec.exe").string()) << relative;
+  }
   std::filesystem::current_path("/");
 }
 

@@ -7,12 +7,15 @@
 #include <regex>
 #include <set>
 
+#include "platform/os_error/os_error.hpp"
 #include "platform/update_component/byte_span.hpp"
 #include "platform/update_component/new_file.hpp"
 #include "platform/update_component/package_kind.hpp"
+#include "platform/update_component/unnamed_file.hpp"
 #include "platform/update_component/update_folder.hpp"
 #include "platform/update_component/zip_package.hpp"
 #include "tests/support/scratch_folder.hpp"
+#include "tests/update_install/installer_fixture.hpp"
 #include "tests/update_install/minisign_fixture.hpp"
 #include "tests/update_install/zip_fixture.hpp"
 
@@ -30,6 +33,12 @@ unsigned mode_of(const fs::path& path) {
   struct stat status {};
   EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
   return status.st_mode & 07777;
+}
+
+// The archive's bytes as a download leaves them (in an unnamed file there), extracted into the
+// folder.
+std::expected<void, std::string> extract(std::string_view archive, const fs::path& folder) {
+  return extract_zip(testing::package_file(archive, folder).file.get(), folder);
 }
 
 // Every path below the folder, relative to it, in order.
@@ -67,7 +76,7 @@ TEST(PackageKind, IsToldByTheFirstBytes) {
   for (const auto& [bytes, kind] : cases) EXPECT_EQ(package_kind(byte_span(bytes)), kind) << testing::base64(bytes);
   EXPECT_EQ(installer_file_suffix(PackageKind::SetupProgram), "-installer.exe");
   EXPECT_EQ(installer_file_suffix(PackageKind::WindowsInstaller), "-installer.msi");
-  EXPECT_EQ(installer_file_suffix(PackageKind::NativeExecutable), "-installer");
+  EXPECT_EQ(installer_file_suffix(PackageKind::NativeExecutable), "-installer.exe");
 }
 
 TEST(UpdateFolder, IsNamedFromProductVersionAndSixRandomCharactersWithMode0700) {
@@ -119,21 +128,52 @@ TEST(UpdateFolder, TheTemporaryFolderIsTmpdirOrTmp) {
   EXPECT_EQ(temporary_folder(), "/tmp");
 }
 
-TEST(NewFile, IsCreatedExclusivelyWithMode0700AndNeverThroughALink) {
+TEST(UnnamedFile, LeavesNoNameInItsFolderAndIsOpenToItsOwnerOnly) {
   ScratchFolder folder;
-  const auto path = folder.path() / "P-1.0.0-installer";
-  ASSERT_TRUE(write_new_file(path, byte_span("#!/bin/sh\n")));
+  for (auto create : {create_unnamed_file, create_unlinked_file}) {
+    auto file = create(folder.path());
+    ASSERT_TRUE(file) << os_error::text(file.error());
+    ASSERT_TRUE(posix::write_all(file->get(), std::as_bytes(std::span(std::string_view("bytes")))));
+    struct stat status {};
+    ASSERT_EQ(fstat(file->get(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(status.st_size, 5);
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+  }
+  EXPECT_EQ(create_unnamed_file(folder.path() / "missing").error(), ENOENT);
+}
+
+TEST(NewFile, IsNamedOrCopiedExclusivelyWithMode0700AndNeverThroughALink) {
+  ScratchFolder folder;
+  const auto path = folder.path() / "P-1.0.0-installer.exe";
+  const auto package = testing::package_file("#!/bin/sh\n", folder.path());
+  ASSERT_TRUE(name_new_file(path, package.file.get()));
   EXPECT_EQ(testing::read_file(path), "#!/bin/sh\n");
   EXPECT_EQ(mode_of(path), 0700u);
+  struct stat named {}, unnamed {};
+  ASSERT_EQ(stat(path.c_str(), &named), 0);
+  ASSERT_EQ(fstat(package.file.get(), &unnamed), 0);
+  EXPECT_EQ(named.st_ino, unnamed.st_ino) << "given a name, not copied";
 
-  EXPECT_EQ(write_new_file(path, byte_span("again")).error(), "File exists (os error 17)");
+  // A file that lost its last name cannot be linked again: it is copied.
+  auto unlinked = create_unlinked_file(folder.path());
+  ASSERT_TRUE(unlinked);
+  ASSERT_TRUE(posix::write_all(unlinked->get(), std::as_bytes(std::span(std::string_view("copied")))));
+  const auto copy = folder.path() / "copy";
+  ASSERT_TRUE(name_new_file(copy, unlinked->get()));
+  EXPECT_EQ(testing::read_file(copy), "copied");
+  EXPECT_EQ(mode_of(copy), 0700u);
+
+  const auto other = testing::package_file("again", folder.path());
+  EXPECT_EQ(name_new_file(path, other.file.get()).error(), "File exists (os error 17)");
   EXPECT_EQ(testing::read_file(path), "#!/bin/sh\n");
+  EXPECT_EQ(copy_to_new_file(path, other.file.get()).error(), "File exists (os error 17)");
 
   const auto target = folder.path() / "target";
   fs::create_symlink(target, folder.path() / "link");
-  EXPECT_EQ(write_new_file(folder.path() / "link", byte_span("x")).error(), "File exists (os error 17)");
+  EXPECT_EQ(name_new_file(folder.path() / "link", other.file.get()).error(), "File exists (os error 17)");
   EXPECT_FALSE(fs::exists(target));
-  EXPECT_EQ(write_new_file(folder.path() / "missing" / "file", byte_span("x")).error(),
+  EXPECT_EQ(name_new_file(folder.path() / "missing" / "file", other.file.get()).error(),
             "No such file or directory (os error 2)");
 }
 
@@ -150,7 +190,7 @@ TEST(ZipPackage, IsExtractedWholeAndOffersTheFirstTopLevelExeOrMsiInByteOrder) {
       {"晴川.exe", "MZ"},
   });
   ASSERT_EQ(package_kind(byte_span(archive)), PackageKind::Zip);
-  ASSERT_TRUE(extract_zip(byte_span(archive), folder.path()));
+  ASSERT_TRUE(extract(archive, folder.path()));
   EXPECT_EQ(listing(folder.path()),
             (std::vector<std::string>{"Setup.exe", "readme.txt", "setup.msi", "tools/", "tools/deep/",
                                       "tools/deep/helper.dll", "x.exe/", "x.exe/inner.exe", "晴川.exe"}));
@@ -178,7 +218,7 @@ TEST(ZipPackage, WithoutATopLevelExeOrMsiNothingIsFoundAndTheFilesStay) {
   };
   for (const auto& entries : archives) {
     ScratchFolder folder;
-    ASSERT_TRUE(extract_zip(byte_span(make_zip(entries)), folder.path()));
+    ASSERT_TRUE(extract(make_zip(entries), folder.path()));
     EXPECT_EQ(find_installer(folder.path()).error(), "binary for the current target not found in the archive");
     EXPECT_EQ(listing(folder.path()).size(), entries.size());
   }
@@ -199,21 +239,21 @@ TEST(ZipPackage, EntriesThatWouldLeaveTheFolderRefuseTheWholeArchiveBeforeAnythi
     ScratchFolder outer;
     const auto folder = outer.path() / "inner";
     fs::create_directory(folder);
-    EXPECT_EQ(extract_zip(byte_span(make_zip(entries)), folder).error(), text);
+    EXPECT_EQ(extract(make_zip(entries), folder).error(), text);
     EXPECT_EQ(listing(outer.path()), std::vector<std::string>{"inner/"}) << text;
   }
 }
 
 TEST(ZipPackage, ADamagedArchiveGivesTheReadersText) {
   ScratchFolder folder;
-  EXPECT_EQ(extract_zip(byte_span("PK\x03\x04 not really an archive"), folder.path()).error().substr(0, 21),
+  EXPECT_EQ(extract("PK\x03\x04 not really an archive", folder.path()).error().substr(0, 21),
             "invalid Zip archive: ");
   // Damaged data in an entry: what came before it stays.
   auto archive = make_zip({{"a.txt", "first"}, {"b.txt", std::string(4000, 'b')}});
   const auto at = archive.find(std::string(16, 'b'));
   ASSERT_NE(at, std::string::npos);
   archive[at + 5] = 'c';
-  auto extracted = extract_zip(byte_span(archive), folder.path());
+  auto extracted = extract(archive, folder.path());
   ASSERT_FALSE(extracted);
   EXPECT_EQ(extracted.error().substr(0, 21), "invalid Zip archive: ") << extracted.error();
   EXPECT_EQ(testing::read_file(folder.path() / "a.txt"), "first");

@@ -89,6 +89,28 @@ TEST_F(VerifyPackage, AcceptsPrehashedAndLegacySignaturesAndRefusesAnyChange) {
   EXPECT_EQ(verified(key_.pubkey, with_algorithm(legacy, 1, "ED"), kPackage), "The signature verification failed");
 }
 
+TEST_F(VerifyPackage, APackageFileIsCheckedFromItsPiecesAsTheyArriveOrFromTheFile) {
+  const std::string package = std::string(kPackage) + std::string(100000, '\x01');
+  std::string changed = package;
+  changed[50000] ^= 0x01;
+  for (auto form : {SignatureForm::Prehashed, SignatureForm::Legacy}) {
+    const auto signature = sign(package, form);
+    for (const auto& [bytes, verdict] : {std::pair{package, "verified"}, {changed, "The signature verification failed"}}) {
+      PackageCheck check(key_.pubkey, signature);
+      EXPECT_EQ(check.needs_package(), form == SignatureForm::Legacy);
+      for (std::size_t at = 0; at < bytes.size(); at += 4096)
+        check.take(byte_span(std::string_view(bytes).substr(at, 4096)));
+      const auto result = verify_package_file(check, testing::package_file(bytes, testing::test_keys().folder.path()));
+      EXPECT_EQ(result ? "verified" : result.error(), verdict) << (form == SignatureForm::Legacy ? "legacy" : "prehashed");
+    }
+  }
+  // What does not read is told only by the result.
+  PackageCheck unreadable(key_.pubkey, "AAAA");
+  EXPECT_FALSE(unreadable.needs_package());
+  unreadable.take(byte_span(kPackage));
+  EXPECT_EQ(unreadable.result().error(), "Invalid encoding in minisign data");
+}
+
 TEST_F(VerifyPackage, KeysAndAlgorithmsAreCheckedInOrder) {
   const auto signature = sign(kPackage);
   EXPECT_EQ(verified(other_key_.pubkey, signature, kPackage),
