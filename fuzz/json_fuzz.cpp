@@ -58,8 +58,8 @@ void check_bound(std::string_view text, const Value& value, std::size_t depth, s
 
 void check_string(const std::string& text) {
   auto read = zek::json::parse_strict(zek::json::quote(text));
-  require(read && read->is_string() && read->get_ref<const std::string&>() == text, "a quoted string does not read back",
-          zek::json::quote(text));
+  require(read && read->is_string() && read->get_ref<const std::string&>() == text,
+          "a quoted string does not read back", zek::json::quote(text));
 }
 
 void check_writers(const Value& root) {

@@ -29,8 +29,10 @@ bool is_reader_error(std::string_view text) {
                        "duplicate field `version`", "the `url` field was not set on the updater response",
                        "the `signature` field was not set on the updater response"}))
     return true;
-  if (std::string_view date = text; strip(date, "invalid value for `pub_date`: ")) return zek::fuzz::is_rfc3339_error(date);
-  if (std::string_view length = text; strip(length, "invalid length ", ", expected struct ReleaseManifest with 6 elements"))
+  if (std::string_view date = text; strip(date, "invalid value for `pub_date`: "))
+    return zek::fuzz::is_rfc3339_error(date);
+  if (std::string_view length = text;
+      strip(length, "invalid length ", ", expected struct ReleaseManifest with 6 elements"))
     return !length.empty() && length.find_first_not_of("0123456789") == std::string_view::npos;
   // "invalid type: DESCRIPTION, expected WHAT" and "invalid value: DESCRIPTION, expected URL ERROR"
   if (std::string_view type = text; strip(type, "invalid type: ")) {

@@ -48,7 +48,8 @@ void check_key(std::string_view text) {
             "undocumented key error", key.error());
     return;
   }
-  const std::string written = "untrusted comment: written back\n" + base64_of(std::string_view("Ed"), key->key_id, key->key) + "\n";
+  const std::string written =
+      "untrusted comment: written back\n" + base64_of(std::string_view("Ed"), key->key_id, key->key) + "\n";
   auto again = update::read_public_key(written);
   require(again && again->key_id == key->key_id && again->key == key->key, "a key reads back otherwise", written);
 }
