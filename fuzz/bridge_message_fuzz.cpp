@@ -36,11 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto message = shell::parse_page_message(text);
   if (!message) return 0;
-  if (const auto* args = std::get_if<zek::json::Value>(&message->arguments)) {
-    // The message object itself is one level.
+  // The message object itself is one level.
+  if (const auto* args = std::get_if<zek::json::Value>(&message->arguments))
     require(zek::fuzz::depth_of(*args) < shell::kMaxMessageDepth, "the arguments nest beyond the bound");
-    if (!zek::fuzz::all_finite(*args)) return 0;
-  }
   const std::string again_text = written(*message);
   auto again = shell::parse_page_message(again_text);
   require(again && again->command == message->command && again->key == message->key &&

@@ -17,7 +17,6 @@
 
 namespace {
 
-using zek::fuzz::all_finite;
 using zek::fuzz::depth_of;
 using zek::fuzz::fail;
 using zek::fuzz::require;
@@ -67,11 +66,13 @@ void check_writers(const Value& root) {
     if (value.is_string()) check_string(value.get_ref<const std::string&>());
     if (value.is_object())
       for (const auto& member : value.items()) check_string(member.key());
-    if (value.is_number_float() && std::isfinite(value.get<double>())) {
-      const std::string text = zek::json::shortest(value.get<double>());
+    if (value.is_number_float()) {
+      // The reader refuses a number beyond the range of a double rather than read infinity.
+      const double number = value.get<double>();
+      require(std::isfinite(number), "a number read as infinity");
+      const std::string text = zek::json::shortest(number);
       require(text.find_first_of("eE") == std::string::npos, "the shortest form has an exponent", text);
-      require(std::strtod(text.c_str(), nullptr) == value.get<double>(), "the shortest form reads back otherwise",
-              text);
+      require(std::strtod(text.c_str(), nullptr) == number, "the shortest form reads back otherwise", text);
     }
   });
 }
@@ -105,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   check_writers(value);
   // Writing recurses once per level, as the readers' bounds assume.
-  if (depth > 512 || !all_finite(value)) return 0;
+  if (depth > 512) return 0;
   const std::string written = value.dump();
   auto again = zek::json::parse_strict(written);
   if (!again) fail("the written value does not read", written + " (" + again.error() + ")");

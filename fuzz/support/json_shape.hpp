@@ -3,7 +3,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -33,16 +32,6 @@ inline std::size_t depth_of(const json::Value& root) {
     if (value.is_structured()) deepest = std::max(deepest, above + 1);
   });
   return deepest;
-}
-
-// A number beyond the range of a double reads as infinity, which JSON cannot write (the
-// writer gives null), so only values without one write and read back as themselves.
-inline bool all_finite(const json::Value& root) {
-  bool finite = true;
-  for_each_value(root, [&](const json::Value& value, std::size_t) {
-    finite = finite && (!value.is_number_float() || std::isfinite(value.get<double>()));
-  });
-  return finite;
 }
 
 }  // namespace zek::fuzz
