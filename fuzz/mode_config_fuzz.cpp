@@ -1,6 +1,6 @@
-// libFuzzer target for the reader of desktop-mode.json. Beyond crashes it checks that a file the
-// reader takes (any other gives the default configuration) is written by the store's pretty form
-// into a file that reads back as the same configuration, and that the compact form that pages
+// libFuzzer target for the reader of desktop-mode.json. Beyond crashes it checks that a
+// configuration the reader takes from the bytes (any other file gives the default one) reads
+// back the same from the pretty form that storing writes, and that the compact form that pages
 // receive is exactly the two members with the same texts.
 #include <cstdint>
 #include <string>
