@@ -2,37 +2,21 @@
 // the header promises: a parsed URL is ASCII and its href parses again to the same href; a
 // failure carries one of the documented texts.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz/support/check.hpp"
+#include "fuzz/support/documented_errors.hpp"
 #include "platform/url/url.hpp"
 
 namespace {
 
-constexpr std::string_view documented_errors[] = {
-    "empty host",
-    "invalid port number",
-    "invalid IPv4 address",
-    "invalid IPv6 address",
-    "invalid domain character",
-    "invalid international domain name",
-    "relative URL without a base",
-    "relative URL with a cannot-be-a-base base",
-};
-
-[[noreturn]] void fail(const char* what, std::string_view detail) {
-  std::fprintf(stderr, "%s: %.*s\n", what, static_cast<int>(detail.size()), detail.data());
-  std::abort();
-}
+using zek::fuzz::fail;
 
 void check(const std::expected<zek::url::Url, std::string>& url) {
   if (!url) {
-    for (std::string_view text : documented_errors) {
-      if (url.error() == text) return;
-    }
-    fail("undocumented error text", url.error());
+    if (!zek::fuzz::is_url_error(url.error())) fail("undocumented error text", url.error());
+    return;
   }
   const std::string href = url->href();
   for (unsigned char c : href) {
