@@ -7,10 +7,14 @@
 // that it has none; and that every failure carries one of the documented prefixes.
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -26,10 +30,19 @@ namespace update = zek::update_component;
 using zek::fuzz::fail;
 using zek::fuzz::require;
 
-// The one place that knows how an installation hands the archive over: as bytes. (Should it take
-// a descriptor, write the bytes into a memfd_create file here.)
+// The one place that knows how an installation hands the archive over: as an open file, which
+// here is an anonymous one in memory.
 std::expected<void, std::string> extract(std::span<const std::uint8_t> archive, const fs::path& folder) {
-  return update::extract_zip(archive, folder);
+  const int file = memfd_create("zek-zip-fuzz", MFD_CLOEXEC);
+  if (file < 0) fail("memfd_create failed", std::strerror(errno));
+  for (std::size_t written = 0; written < archive.size();) {
+    const ssize_t count = write(file, archive.data() + written, archive.size() - written);
+    if (count < 0) fail("writing the archive failed", std::strerror(errno));
+    written += static_cast<std::size_t>(count);
+  }
+  auto extracted = update::extract_zip(file, folder);
+  close(file);
+  return extracted;
 }
 
 // Folders made once per process: root/outer/inner/scratch, the scratch folder new for each input.
