@@ -43,7 +43,7 @@ bool JoinHandle::is_finished() const {
 namespace {
 
 thread_local bool t_on_worker = false;
-thread_local std::string t_worker_name;
+thread_local std::string t_thread_name;  // in failure reports
 
 struct Job {
   std::move_only_function<void()> task;
@@ -53,7 +53,7 @@ struct Job {
 
 // The report is written with one call so that reports of several threads never interleave.
 void report_failure(const std::source_location& where, const std::string& message) {
-  const std::string thread_name = t_worker_name.empty() ? "<unnamed>" : t_worker_name;
+  const std::string thread_name = t_thread_name.empty() ? "<unnamed>" : t_thread_name;
   std::string report = "thread '" + thread_name + "' panicked at " + where.file_name() + ":" +
                        std::to_string(where.line()) + ":\n" + message + "\n";
   ssize_t ignored = ::write(STDERR_FILENO, report.data(), report.size());
@@ -84,8 +84,8 @@ class Pool {
  private:
   [[noreturn]] void work(unsigned index) {
     t_on_worker = true;
-    t_worker_name = "zek-worker-" + std::to_string(index);
-    pthread_setname_np(pthread_self(), t_worker_name.c_str());
+    t_thread_name = "zek-worker-" + std::to_string(index);
+    pthread_setname_np(pthread_self(), t_thread_name.c_str());
     for (;;) {
       Job job;
       {
@@ -129,6 +129,8 @@ JoinHandle spawn(std::move_only_function<void()> task, std::source_location wher
 }
 
 bool on_worker_thread() { return t_on_worker; }
+
+void name_thread_for_reports(std::string name) { t_thread_name = std::move(name); }
 
 void refuse_block_on_worker() {
   if (t_on_worker)
