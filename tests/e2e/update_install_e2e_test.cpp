@@ -81,6 +81,12 @@ TEST(UpdateInstall, ASignedInstallerTakesOverWithTheProgramsArgumentsAndTheClien
   testing::expect_update_folder(folders[0]);
   EXPECT_EQ(*started_with, (Strings{(folders[0] / "Marlowbay 晴川-0.3.0-installer").string(), "/P", "/UPDATE", "/R",
                                     "/ARGS", "a b", "--flag=x", ""}));
+  // Nothing of the client's own: no descriptor of curl's or the engine's, no signal ignored or
+  // blocked.
+  const auto inherited = testing::read_inherited(record);
+  EXPECT_EQ(inherited.descriptors, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(inherited.ignored_signals, "0000000000000000");
+  EXPECT_EQ(inherited.blocked_signals, "0000000000000000");
 }
 
 TEST(UpdateInstall, AnInstallerThatCannotStartIsAnsweredAndRemovedAndThePageGoesOn) {
