@@ -2,9 +2,6 @@
 // may start besides its main thread. Runs two tasks that can only end when two workers run them
 // at once (one such task when only one thread is allowed), and a hundred more; prints how many
 // ran.
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -12,31 +9,10 @@
 #include <vector>
 
 #include "platform/runtime/runtime.hpp"
-
-namespace {
-
-// As root no thread limit applies, so the process first becomes a user of its own, one that no
-// other process has (the limit counts every thread of the user).
-bool limit_threads(rlim_t others) {
-  if (geteuid() == 0 && setuid(static_cast<uid_t>(0x40000000u + static_cast<unsigned>(getpid()))) != 0) return false;
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NPROC, &limit) != 0) return false;
-  limit.rlim_cur = others + 1;
-  return setrlimit(RLIMIT_NPROC, &limit) == 0;
-}
-
-// The soft limit back at the hard one, for what runs at exit (a leak checker starts a thread).
-void lift_thread_limit() {
-  rlimit limit{};
-  getrlimit(RLIMIT_NPROC, &limit);
-  limit.rlim_cur = limit.rlim_max;
-  setrlimit(RLIMIT_NPROC, &limit);
-}
-
-}  // namespace
+#include "tests/support/thread_limit.hpp"
 
 int main(int argc, char** argv) {
-  if (argc != 2 || !limit_threads(std::stoul(argv[1]))) {
+  if (argc != 2 || !zek::testing::limit_threads(std::stoul(argv[1]))) {
     std::perror("thread_limit_probe OTHER-THREADS");
     return 2;
   }
@@ -52,7 +28,7 @@ int main(int argc, char** argv) {
   std::atomic<int> ran = 0;
   for (int i = 0; i < 100; ++i) tasks.push_back(zek::runtime::spawn([&] { ++ran; }));
   for (auto& task : tasks) task.join();
-  lift_thread_limit();
+  zek::testing::lift_thread_limit();
   std::printf("ran %d\n", ran + together);
   return 0;
 }
