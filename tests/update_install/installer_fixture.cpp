@@ -24,8 +24,9 @@ const TestKeys& test_keys() {
 std::string recording_installer(const fs::path& record) {
   const std::string part = "'" + record.string() + ".part'";
   const std::string inherited = "'" + record.string() + ".inherited'";
-  // The descriptors are listed before anything is redirected, by the shell itself: the listing's
-  // own descriptor is closed again by the time each entry is looked at, and -ef finds the script.
+  // The shell lists its descriptors itself, before anything is redirected: the listing's own
+  // descriptor is closed again when the entries are looked at (-e fails), and -ef finds the one
+  // it reads the script from.
   return "#!/bin/sh\n"
          "fds=\n"
          "for fd in /proc/$$/fd/*; do\n"

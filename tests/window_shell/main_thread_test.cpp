@@ -8,7 +8,10 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -29,8 +32,8 @@ class MainThreadTest : public ShellTest {};
 std::atomic<long> g_iterations = 0;
 
 // Pauses a poster wherever the signal finds it, as the scheduler of a loaded machine may, until
-// the main loop has gone round once more; at most a millisecond, as the poster may hold the
-// loop's lock.
+// the main loop has gone round at least once more; at most a millisecond, as the poster may hold
+// the loop's lock.
 void pause_poster(int) {
   const long seen = g_iterations.load();
   timespec start{};
@@ -50,10 +53,11 @@ TEST_F(MainThreadTest, ManyThreadsPostingWhileTheLoopRunsEachRunOnceInOrderInASo
   int unnamed = 0;
   int ran = 0;
 
-  struct sigaction pause {}, before{};
-  pause.sa_handler = pause_poster;
-  pause.sa_flags = SA_RESTART;
-  sigaction(SIGURG, &pause, &before);
+  struct sigaction pausing{};
+  struct sigaction before{};
+  pausing.sa_handler = pause_poster;
+  pausing.sa_flags = SA_RESTART;
+  sigaction(SIGURG, &pausing, &before);
   std::vector<std::thread> posters;
   for (int poster = 0; poster < kThreads; ++poster)
     posters.emplace_back([&, poster] {
