@@ -5,12 +5,18 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
+
+#include "platform/os_error/os_error.hpp"
 
 namespace zek::runtime {
 
@@ -43,7 +49,7 @@ bool JoinHandle::is_finished() const {
 namespace {
 
 thread_local bool t_on_worker = false;
-thread_local std::string t_worker_name;
+thread_local std::string t_thread_name;  // in failure reports
 
 struct Job {
   std::move_only_function<void()> task;
@@ -53,7 +59,7 @@ struct Job {
 
 // The report is written with one call so that reports of several threads never interleave.
 void report_failure(const std::source_location& where, const std::string& message) {
-  const std::string thread_name = t_worker_name.empty() ? "<unnamed>" : t_worker_name;
+  const std::string thread_name = t_thread_name.empty() ? "<unnamed>" : t_thread_name;
   std::string report = "thread '" + thread_name + "' panicked at " + where.file_name() + ":" +
                        std::to_string(where.line()) + ":\n" + message + "\n";
   ssize_t ignored = ::write(STDERR_FILENO, report.data(), report.size());
@@ -69,8 +75,14 @@ void run_job(Job& job) {
 
 class Pool {
  public:
-  explicit Pool(unsigned workers) {
-    for (unsigned index = 1; index <= workers; ++index) std::thread([this, index] { work(index); }).detach();
+  // Gives the error of a worker that could not be started (a process or cgroup thread limit).
+  std::optional<std::error_code> start_worker(unsigned index) {
+    try {
+      std::thread([this, index] { work(index); }).detach();
+    } catch (const std::system_error& failure) {
+      return failure.code();
+    }
+    return std::nullopt;
   }
 
   void push(Job job) {
@@ -84,8 +96,8 @@ class Pool {
  private:
   [[noreturn]] void work(unsigned index) {
     t_on_worker = true;
-    t_worker_name = "zek-worker-" + std::to_string(index);
-    pthread_setname_np(pthread_self(), t_worker_name.c_str());
+    t_thread_name = "zek-worker-" + std::to_string(index);
+    pthread_setname_np(pthread_self(), t_thread_name.c_str());
     for (;;) {
       Job job;
       {
@@ -103,10 +115,28 @@ class Pool {
   std::deque<Job> jobs_;
 };
 
-// Made on first use and never destroyed: workers are detached and end with the process, so
-// ending the process never waits for a task.
-Pool& pool() {
-  static Pool* shared = new Pool(std::max(2u, std::thread::hardware_concurrency()));
+// Never destroyed: workers are detached and end with the process, so ending the process never
+// waits for a task, and a worker never outlives its pool. When a thread limit stops the start
+// part-way, the pool goes on with the workers it has: no task waits for another task, so fewer
+// workers only means less at once. With none there is no run time, and the process stops with a
+// report and 101, as a start-up failure does.
+Pool* start_pool(const std::source_location& where) {
+  auto* made = new Pool;
+  const unsigned wanted = std::max(2u, std::thread::hardware_concurrency());
+  for (unsigned index = 1; index <= wanted; ++index) {
+    auto failure = made->start_worker(index);
+    if (!failure) continue;
+    if (index > 1) break;
+    report_failure(where, "failed to spawn thread: " + os_error::text(failure->value()));
+    std::fflush(nullptr);
+    std::_Exit(101);
+  }
+  return made;
+}
+
+// Made on first use, from the place of that use.
+Pool& pool(const std::source_location& where) {
+  static Pool* shared = start_pool(where);
   return *shared;
 }
 
@@ -124,16 +154,18 @@ void run_guarded(std::move_only_function<void()> body, const std::source_locatio
 
 JoinHandle spawn(std::move_only_function<void()> task, std::source_location where) {
   auto state = std::make_shared<JoinHandle::State>();
-  pool().push(Job{std::move(task), where, state});
+  pool(where).push(Job{std::move(task), where, state});
   return JoinHandle(std::move(state));
 }
 
 bool on_worker_thread() { return t_on_worker; }
 
+void name_thread_for_reports(std::string name) { t_thread_name = std::move(name); }
+
 void refuse_block_on_worker() {
   if (t_on_worker)
     throw std::logic_error("block_on was called on a worker thread of the run time, which would stall the pool");
-  pool();  // work run by block_on may spawn tasks; the pool is there for them
+  pool(std::source_location::current());  // work run by block_on may spawn tasks; the pool is there for them
 }
 
 }  // namespace zek::runtime

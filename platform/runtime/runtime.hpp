@@ -9,6 +9,7 @@
 #include <optional>
 #include <source_location>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -53,9 +54,12 @@ std::invoke_result_t<Work> block_on(Work&& work) {
 }
 
 // Runs body; an exception that escapes it goes no further and is reported on standard error as
-// "thread 'NAME' panicked at FILE:LINE:\nMESSAGE", naming this thread ('<unnamed>' off the
-// pool) and `where`. The pool runs every task so; plain threads may end the same way.
+// "thread 'NAME' panicked at FILE:LINE:\nMESSAGE", naming this thread (as named below, or
+// '<unnamed>') and `where`. The pool runs every task so; plain threads may end the same way.
 void run_guarded(std::move_only_function<void()> body, const std::source_location& where);
+
+// The name the calling thread has in those reports; the pool names its workers itself.
+void name_thread_for_reports(std::string name);
 
 // A completion: what an operation that waits without holding a thread calls once with its result.
 template <class T>

@@ -111,9 +111,8 @@ AppHandle App::handle() const { return AppHandle(state_); }
 
 void App::run() && {
   state_->loop = LoopState::Running;
-  guint ready = g_idle_add_full(G_PRIORITY_DEFAULT, on_event_loop_ready, new std::shared_ptr<AppState>(state_),
-                                [](gpointer data) { delete static_cast<std::shared_ptr<AppState>*>(data); });
-  g_source_set_name_by_id(ready, "[zek] event loop ready");
+  attach_idle("[zek] event loop ready", on_event_loop_ready, new std::shared_ptr<AppState>(state_),
+              [](gpointer data) { delete static_cast<std::shared_ptr<AppState>*>(data); });
   gtk_main();
   // Nothing in the shell quits the loop; should anything else, the process ends as after the
   // last window.

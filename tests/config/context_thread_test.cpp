@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/address_space.hpp"
+#include "tests/support/thread_limit.hpp"
 
 namespace {
 
@@ -42,13 +42,9 @@ namespace zek::shell {
 namespace {
 
 TEST(ContextThreadDeathTest, AThreadThatCannotStartStopsTheProgramWithTheSystemsError) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
-#endif
   EXPECT_EXIT(
       {
-        // Room for small allocations, not for an 8 MiB stack.
-        zek::testing::limit_address_space(2 * 1024 * 1024);
+        if (!zek::testing::limit_threads(0)) std::_Exit(2);
         build_generated_context();
       },
       ::testing::ExitedWithCode(101),

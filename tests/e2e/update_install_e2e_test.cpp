@@ -86,6 +86,12 @@ TEST(UpdateInstall, ASignedInstallerTakesOverWithTheProgramsArgumentsAndTheClien
                                       "/R", "/ARGS", "a b", "--flag=x", ""}));
     // The installer's folder holds it alone: nothing else of the download was given a name.
     EXPECT_EQ(std::distance(fs::directory_iterator(session.temporary_folder()), fs::directory_iterator()), 1);
+    // Nothing of the client's own: no descriptor of curl's or the engine's, no signal ignored or
+    // blocked.
+    const auto inherited = testing::read_inherited(record);
+    EXPECT_EQ(inherited.descriptors, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(inherited.ignored_signals, "0000000000000000");
+    EXPECT_EQ(inherited.blocked_signals, "0000000000000000");
   }
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -18,7 +19,8 @@
 namespace zek::runtime {
 namespace {
 
-// What the jobs of one test saw: the order they ran in and how many ran at once.
+// What the jobs of one test saw: the order they ran in and how many ran at once. Jobs hold it
+// by shared_ptr: a worker may still be inside leave() when the test has seen the last job end.
 class Recorder {
  public:
   void enter(int job) {
@@ -65,39 +67,39 @@ std::vector<int> zero_to(int count) {
 TEST(SerialQueue, JobsRunOneAtATimeInTheOrderOfTheirPlacesWhoeverFillsThemWhen) {
   constexpr int kJobs = 24;
   SerialQueue queue;
-  Recorder seen;
+  auto seen = std::make_shared<Recorder>();
   std::vector<SerialQueue::Place> places;
   for (int i = 0; i < kJobs; ++i) places.push_back(queue.reserve());
   // Filled last place first, each from a thread of its own.
   std::vector<std::thread> fillers;
   for (int i = kJobs - 1; i >= 0; --i)
-    fillers.emplace_back([&, i, place = std::move(places[i])]() mutable {
-      std::move(place).fill([&, i](SerialQueue::Turn) {
-        seen.enter(i);
+    fillers.emplace_back([seen, i, place = std::move(places[i])]() mutable {
+      std::move(place).fill([seen, i](SerialQueue::Turn) {
+        seen->enter(i);
         std::this_thread::yield();
-        seen.leave();
+        seen->leave();
       });
     });
   for (auto& filler : fillers) filler.join();
-  seen.wait_for(kJobs);
-  EXPECT_EQ(seen.order(), zero_to(kJobs));
-  EXPECT_EQ(seen.most_at_once(), 1);
+  seen->wait_for(kJobs);
+  EXPECT_EQ(seen->order(), zero_to(kJobs));
+  EXPECT_EQ(seen->most_at_once(), 1);
 }
 
 TEST(SerialQueue, AJobCanHandItsTurnToLaterWorkAndWaitingJobsHoldNoWorker) {
   SerialQueue queue;
-  Recorder seen;
+  auto seen = std::make_shared<Recorder>();
   std::promise<SerialQueue::Turn> handed_on;
-  queue.push([&](SerialQueue::Turn turn) {
-    seen.enter(0);
-    seen.leave();
+  queue.push([seen, &handed_on](SerialQueue::Turn turn) {
+    seen->enter(0);
+    seen->leave();
     handed_on.set_value(std::move(turn));  // the job ends; its turn lives on
   });
   SerialQueue::Turn held = handed_on.get_future().get();
   for (int i = 1; i <= 40; ++i)
-    queue.push([&, i](SerialQueue::Turn) {
-      seen.enter(i);
-      seen.leave();
+    queue.push([seen, i](SerialQueue::Turn) {
+      seen->enter(i);
+      seen->leave();
     });
 
   // Every worker is still free for other tasks: as many tasks as there could be workers, each
@@ -111,32 +113,32 @@ TEST(SerialQueue, AJobCanHandItsTurnToLaterWorkAndWaitingJobsHoldNoWorker) {
       while (arrived < workers) std::this_thread::yield();
     }));
   for (auto& other : others) other.join();
-  EXPECT_EQ(seen.order(), std::vector<int>{0}) << "the queue waits for the handed-on turn";
+  EXPECT_EQ(seen->order(), std::vector<int>{0}) << "the queue waits for the handed-on turn";
 
   { SerialQueue::Turn ended = std::move(held); }
-  seen.wait_for(41);
-  EXPECT_EQ(seen.order(), zero_to(41));
-  EXPECT_EQ(seen.most_at_once(), 1);
+  seen->wait_for(41);
+  EXPECT_EQ(seen->order(), zero_to(41));
+  EXPECT_EQ(seen->most_at_once(), 1);
 }
 
 TEST(SerialQueue, AnAbandonedPlaceIsSkippedAndAFailingJobEndsItsTurn) {
   SerialQueue queue;
-  Recorder seen;
+  auto seen = std::make_shared<Recorder>();
   auto first = queue.reserve();
   { auto abandoned = queue.reserve(); }
   auto third = queue.reserve();
-  std::move(third).fill([&](SerialQueue::Turn) {
-    seen.enter(3);
-    seen.leave();
+  std::move(third).fill([seen](SerialQueue::Turn) {
+    seen->enter(3);
+    seen->leave();
   });
   // The run time reports the failure at the task's edge; the turn has ended by then.
-  std::move(first).fill([&](SerialQueue::Turn) {
-    seen.enter(1);
-    seen.leave();
+  std::move(first).fill([seen](SerialQueue::Turn) {
+    seen->enter(1);
+    seen->leave();
     throw std::runtime_error("the job failed");
   });
-  seen.wait_for(2);
-  EXPECT_EQ(seen.order(), (std::vector<int>{1, 3}));
+  seen->wait_for(2);
+  EXPECT_EQ(seen->order(), (std::vector<int>{1, 3}));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The loader's strict reading of desktop-mode.json: all or nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "src/shell/mode_config.hpp"
 
 namespace zek::shell {
@@ -27,8 +29,9 @@ std::string with_nested_value(std::size_t depth) {
   std::string open, close;
   for (std::size_t level = 0; level < depth; ++level) {
     open += level % 2 ? "{\"k\":" : "[";
-    close.insert(0, level % 2 ? "}" : "]");
+    close += level % 2 ? '}' : ']';
   }
+  std::ranges::reverse(close);  // in linear time: the cases are built before every run and listing
   return R"({"mode":"local","serverUrl":"x","deep":)" + open + "0" + close + "}";
 }
 

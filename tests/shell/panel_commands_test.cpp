@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "platform/window_shell/app_state.hpp"
 #include "tests/shell/command_page.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/http_server.hpp"
@@ -58,9 +59,16 @@ class PanelCommandsTest : public CommandPageTest {
     if (count == 1) expected.push_back("zek-panel");
     return labels() == expected && spin_until([&] { return child_widgets() == count; }, 5s);
   }
-  static std::string uri_of(const window_shell::WebView& webview) {
-    const char* uri = webkit_web_view_get_uri(native_view(webview));
-    return uri ? uri : "";
+  // The address the web view's page was opened with, once its load has ended. Nothing listens
+  // on port 9: the engine's error page commits as about:blank, and the back-forward item keeps
+  // the address that was asked for. Before the load ends the engine may report either.
+  static std::string opened_address(const window_shell::WebView& webview) {
+    WebKitWebView* view = native_view(webview);
+    spin_until([&] {
+      return !window_shell::AppState::state_of(webview)->committed_uri.empty() && !webkit_web_view_is_loading(view);
+    });
+    auto* item = webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view));
+    return item ? webkit_back_forward_list_item_get_original_uri(item) : "";
   }
   static std::string open_args(const std::string& url, int x, int y, int w, int h) {
     return "{url: " + quoted(url) + ", x: " + std::to_string(x) + ", y: " + std::to_string(y) +
@@ -96,7 +104,7 @@ TEST_F(PanelCommandsTest, BoundsMoveAndResizeThePanelWhichKeepsThemWhenTheWindow
   auto page = open_local_page();
   ASSERT_EQ(call(page, "panel_webview_open", open_args("http://LOCALHOST:9", 0, 0, 400, 300)), ok());
   ASSERT_TRUE(panel());
-  EXPECT_EQ(uri_of(*panel()), "http://localhost:9/");  // as the URL parser gives it
+  EXPECT_EQ(opened_address(*panel()), "http://localhost:9/");  // as the URL parser gives it
   EXPECT_EQ(call(page, "panel_webview_bounds", "{x: 30, y: 40.4, w: 250, h: 150, other: 'ignored'}"), ok());
   EXPECT_TRUE(allocated_as(*panel(), 30, 40, 250, 150)) << describe(allocation_of(*panel()));
 
@@ -189,7 +197,7 @@ TEST_F(PanelCommandsTest, RefusedCallsGetTheirTextAndLeaveTheOpenPanelAsItWas) {
     EXPECT_EQ(call(page, refused.command, refused.args_js), error(refused.error))
         << refused.command << " " << refused.args_js;
   EXPECT_EQ(native_view(*panel()), native_view(*kept));
-  EXPECT_EQ(uri_of(*kept), "http://127.0.0.1:9/kept");
+  EXPECT_EQ(opened_address(*kept), "http://127.0.0.1:9/kept");
   EXPECT_TRUE(allocated_as(*kept, 5, 6, 70, 80)) << describe(allocation_of(*kept));
   EXPECT_TRUE(holds_panels(1));
 }
@@ -223,7 +231,7 @@ TEST_F(PanelCommandsTest, OverlappingCallsActInTheOrderTheyArriveAndLeaveWhatThe
 
   EXPECT_EQ(run(page, overlapping_calls(base, true)), all_null);
   ASSERT_TRUE(holds_panels(1));
-  EXPECT_EQ(uri_of(*panel()), base + "/p19");
+  EXPECT_EQ(opened_address(*panel()), base + "/p19");
   EXPECT_TRUE(allocated_as(*panel(), 19, 38, 119, 69)) << describe(allocation_of(*panel()));
 
   EXPECT_EQ(run(page, overlapping_calls(base, false)), all_null);

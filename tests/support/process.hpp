@@ -1,5 +1,6 @@
 #pragma once
-// Child processes for tests: started without a shell, output collected, waited for with a limit.
+// Child processes for tests: started without a shell, standard input from /dev/null, output
+// collected, waited for with a limit.
 
 #include <chrono>
 #include <map>

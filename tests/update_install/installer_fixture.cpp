@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
+#include <sstream>
 
 #include "platform/os_error/os_error.hpp"
 #include "platform/update_component/unnamed_file.hpp"
@@ -31,12 +33,46 @@ update_component::PackageFile package_file(std::string_view bytes, const fs::pat
 
 std::string recording_installer(const fs::path& record) {
   const std::string part = "'" + record.string() + ".part'";
-  return "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > " + part + " && /bin/mv " + part + " '" + record.string() + "'\n";
+  const std::string inherited = "'" + record.string() + ".inherited'";
+  // The shell lists its descriptors itself, before anything is redirected: the listing's own
+  // descriptor is closed again when the entries are looked at (-e fails), and -ef finds the one
+  // it reads the script from.
+  return "#!/bin/sh\n"
+         "fds=\n"
+         "for fd in /proc/$$/fd/*; do\n"
+         "  [ -e \"$fd\" ] || continue\n"
+         "  [ \"$fd\" -ef \"$0\" ] && continue\n"
+         "  fds=\"$fds ${fd##*/}\"\n"
+         "done\n"
+         "{\n"
+         "  echo \"fds$fds\"\n"
+         "  while read -r key value; do\n"
+         "    case \"$key\" in SigIgn:|SigBlk:) echo \"$key $value\";; esac\n"
+         "  done < /proc/$$/status\n"
+         "} > " + part + " && /bin/mv " + part + " " + inherited + " &&\n"
+         "printf '%s\\n' \"$0\" \"$@\" > " + part + " && /bin/mv " + part + " '" + record.string() + "'\n";
 }
 
 std::optional<std::vector<std::string>> wait_for_record(const fs::path& record) {
   if (!poll_until([&] { return fs::exists(record); }, 30s)) return std::nullopt;
   return whole_lines(read_file(record));
+}
+
+Inherited read_inherited(const fs::path& record) {
+  Inherited inherited;
+  for (const auto& line : whole_lines(read_file(record.string() + ".inherited"))) {
+    std::istringstream words(line);
+    std::string key;
+    words >> key;
+    if (key == "fds")
+      for (int fd = 0; words >> fd;) inherited.descriptors.push_back(fd);
+    else if (key == "SigIgn:")
+      words >> inherited.ignored_signals;
+    else if (key == "SigBlk:")
+      words >> inherited.blocked_signals;
+  }
+  std::ranges::sort(inherited.descriptors);
+  return inherited;
 }
 
 std::vector<fs::path> update_folders(const fs::path& parent) {

@@ -22,8 +22,8 @@ struct TestKeys {
 };
 const TestKeys& test_keys();
 
-// A "#!" installer that writes its path and arguments, one a line, to the record file (whole,
-// by renaming).
+// A "#!" installer that writes its path and arguments, one a line, to the record file, and before
+// that what it inherited to the record's path + ".inherited" (each whole, by renaming).
 std::string recording_installer(const std::filesystem::path& record);
 // The lines of the record once an installer (of a process that may have ended) has written it;
 // nothing after 30 seconds.
@@ -31,6 +31,16 @@ std::optional<std::vector<std::string>> wait_for_record(const std::filesystem::p
 
 // The bytes in an unnamed file in the folder, as a download leaves a package.
 update_component::PackageFile package_file(std::string_view bytes, const std::filesystem::path& folder);
+
+// What the recording installer inherited: its open descriptors (without the one its shell reads
+// the script from), in increasing order, and its ignored and blocked signals as /proc shows them.
+struct Inherited {
+  std::vector<int> descriptors;
+  std::string ignored_signals;
+  std::string blocked_signals;
+};
+// Read once the record is there.
+Inherited read_inherited(const std::filesystem::path& record);
 
 // The folders named like an installation's ("-updater-" in the name) in the parent.
 std::vector<std::filesystem::path> update_folders(const std::filesystem::path& parent);
