@@ -8,6 +8,14 @@
 
 namespace zek::testing {
 
+// What the allocator of a sanitizer build keeps resident beyond the program's own use, in KiB:
+// AddressSanitizer holds freed blocks aside (256 MiB by default) to catch their later use.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr long kFreedMemoryHeldKib = 256 * 1024;
+#else
+inline constexpr long kFreedMemoryHeldKib = 0;
+#endif
+
 // A field of /proc/self/status in KiB: "VmRSS" (resident now), "VmHWM" (the peak since the start
 // or the last reset_peak_resident), "RssFile" (of it, pages mapped from files).
 inline long status_kib(const std::string& field) {

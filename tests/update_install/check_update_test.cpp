@@ -272,8 +272,9 @@ TEST_F(CheckUpdateTest, AnEndlessOrOverlongPackageEndsAtTheBoundInBoundedMemory)
     EXPECT_EQ(call(page, "{install: true}"),
               std::make_pair("error error reading response body for url (" + releases.url("/package") + ")",
                              std::string(kInstallLine)));
-    // Generous: a package held in memory would take 1 GiB.
-    EXPECT_LT(testing::status_kib("VmHWM") - before, 128 * 1024);
+    // Generous: a package held in memory would take 1 GiB. The test server's pieces pass through
+    // this process's allocator too.
+    EXPECT_LT(testing::status_kib("VmHWM") - before, 128 * 1024 + testing::kFreedMemoryHeldKib);
   }
   EXPECT_EQ(entries(kTemporaryFolder), temporary_before);
 }

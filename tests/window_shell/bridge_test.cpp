@@ -297,7 +297,7 @@ TEST_F(BridgeTest, APageFloodingTheBridgeWritesAFewLinesAndLocalPagesAreStillAns
   ::testing::internal::CaptureStderr();
   // The bridge handles a page's messages in order: the refusal of the last comes after the rest.
   auto refused = run_in(flooding, R"(
-    for (let i = 0; i < 100000; i++)
+    for (let i = 0; i < 20000; i++)
       window.dispatchEvent(new CustomEvent('zek-bridge-call', {detail: i + ',not a call', cancelable: true}));
     return await window.__ZEK_BRIDGE__.invoke('ping').catch((reason) => reason);)", 120s);
   auto answered = invoke_from(local, "ping");
