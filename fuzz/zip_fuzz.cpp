@@ -10,7 +10,6 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -21,6 +20,7 @@
 #include <system_error>
 
 #include "fuzz/support/check.hpp"
+#include "platform/posix/file_descriptor.hpp"
 #include "platform/update_component/zip_package.hpp"
 
 namespace {
@@ -33,16 +33,11 @@ using zek::fuzz::require;
 // The one place that knows how an installation hands the archive over: as an open file, which
 // here is an anonymous one in memory.
 std::expected<void, std::string> extract(std::span<const std::uint8_t> archive, const fs::path& folder) {
-  const int file = memfd_create("zek-zip-fuzz", MFD_CLOEXEC);
-  if (file < 0) fail("memfd_create failed", std::strerror(errno));
-  for (std::size_t written = 0; written < archive.size();) {
-    const ssize_t count = write(file, archive.data() + written, archive.size() - written);
-    if (count < 0) fail("writing the archive failed", std::strerror(errno));
-    written += static_cast<std::size_t>(count);
-  }
-  auto extracted = update::extract_zip(file, folder);
-  close(file);
-  return extracted;
+  zek::posix::UniqueFd file(memfd_create("zek-zip-fuzz", MFD_CLOEXEC));
+  if (!file) fail("memfd_create failed", std::strerror(errno));
+  if (auto written = zek::posix::write_all(file.get(), std::as_bytes(archive)); !written)
+    fail("writing the archive failed", written.error());
+  return update::extract_zip(file.get(), folder);
 }
 
 // Folders made once per process: root/outer/inner/scratch, the scratch folder new for each input.

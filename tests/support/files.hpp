@@ -3,6 +3,7 @@
 // whole lines of a text another process is writing.
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,9 @@ namespace zek::testing {
 std::string file_text(const std::filesystem::path& path);
 // Replaces the file's contents; false when they could not all be written.
 bool write_file_text(const std::filesystem::path& path, std::string_view bytes);
+
+// The names of the folder's entries.
+std::set<std::string> names_in(const std::filesystem::path& folder);
 
 // The lines that end in a newline, without it: a writer may be halfway through the last one.
 std::vector<std::string> whole_lines(const std::string& text);

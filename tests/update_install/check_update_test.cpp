@@ -7,11 +7,11 @@
 
 #include <cstdlib>
 #include <mutex>
-#include <set>
 
 #include "platform/update_component/component.hpp"
 #include "src/shell/command_task.hpp"
 #include "src/shell/dispatcher.hpp"
+#include "tests/support/files.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/resident_memory.hpp"
@@ -58,13 +58,6 @@ class ReleaseServer {
   HttpResponse package_{404, {}, ""};
   LoopbackHttpServer server_;
 };
-
-// The names in the folder.
-std::set<std::string> entries(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
-}
 
 // A manifest of release 0.3.0 (or another version) whose package is at /package.
 HttpResponse manifest(const ReleaseServer& releases, const std::string& signature,
@@ -203,7 +196,7 @@ TEST_F(CheckUpdateTest, DownloadAndVerificationFailuresComeAfterTheLogLine) {
   const std::string package_url = releases.url("/package");
   std::string changed = package;
   changed[5] ^= 0x20;
-  const auto temporary_before = entries(kTemporaryFolder);
+  const auto temporary_before = testing::names_in(kTemporaryFolder);
   struct Case {
     std::string signature;
     HttpResponse answer;
@@ -243,7 +236,7 @@ TEST_F(CheckUpdateTest, DownloadAndVerificationFailuresComeAfterTheLogLine) {
   ASSERT_NE(download, requests.end());
   EXPECT_EQ(download->headers.at("accept"), "application/octet-stream");
   EXPECT_EQ(download->headers.at("user-agent"), requests.front().headers.at("user-agent"));
-  EXPECT_EQ(entries(kTemporaryFolder), temporary_before) << "nothing of a package is left in $TMPDIR";
+  EXPECT_EQ(testing::names_in(kTemporaryFolder), temporary_before) << "nothing of a package is left in $TMPDIR";
 }
 
 TEST_F(CheckUpdateTest, AStalledDownloadEndsAfterTheStallBound) {
@@ -260,7 +253,7 @@ TEST_F(CheckUpdateTest, AStalledDownloadEndsAfterTheStallBound) {
 TEST_F(CheckUpdateTest, AnEndlessOrOverlongPackageEndsAtTheBoundInBoundedMemory) {
   ReleaseServer releases;
   auto page = page_for(releases);
-  const auto temporary_before = entries(kTemporaryFolder);
+  const auto temporary_before = testing::names_in(kTemporaryFolder);
   HttpResponse endless{200, {}, ""};  // no Content-Length: the body would end with the connection
   endless.more = [] { return std::string(1 << 20, 'x'); };
   HttpResponse announced = endless;
@@ -276,7 +269,7 @@ TEST_F(CheckUpdateTest, AnEndlessOrOverlongPackageEndsAtTheBoundInBoundedMemory)
     // this process's allocator too.
     EXPECT_LT(testing::status_kib("VmHWM") - before, 128 * 1024 + testing::kFreedMemoryHeldKib);
   }
-  EXPECT_EQ(entries(kTemporaryFolder), temporary_before);
+  EXPECT_EQ(testing::names_in(kTemporaryFolder), temporary_before);
 }
 
 TEST_F(CheckUpdateTest, AManifestOrPackageThatTricklesBelowTheMinimumRateFails) {

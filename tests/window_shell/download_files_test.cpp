@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using zek::testing::file_text;
+using zek::testing::names_in;
 using zek::testing::ScratchFolder;
 using zek::testing::write_file_text;
 
@@ -82,12 +83,6 @@ TEST(DownloadNames, NumberedCandidatesKeepTheExtensionAndFitBesideTheEnginesFile
 class Reservation : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directories(folder_); }
-
-  std::set<std::string> names_in(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
-  }
 
   ScratchFolder scratch_;
   fs::path root_ = scratch_.path(), folder_ = root_ / "Downloads";
