@@ -12,6 +12,7 @@
 #include "platform/os_error/os_error.hpp"
 #include "platform/posix/file_descriptor.hpp"
 #include "platform/window_shell/app_state.hpp"
+#include "platform/window_shell/content_coding.hpp"
 #include "platform/window_shell/download_names.hpp"
 #include "platform/window_shell/gtk_ptr.hpp"
 #include "platform/window_shell/page_reports.hpp"
@@ -145,21 +146,21 @@ void on_created_destination(WebKitDownload*, const char*, gpointer data) {
 }
 
 // The length the response announced, when it can be held against the bytes received: the
-// engine reports an unknown length as 0 or as -1 (all bits set), and a compressed body's length
-// is not that of the bytes it decodes to.
+// engine reports an unknown length as 0 or as -1 (all bits set), and a body it decodes is not of
+// the length that was sent.
 std::optional<guint64> announced_length(WebKitDownload* download) {
   WebKitURIResponse* response = webkit_download_get_response(download);
   if (!response) return std::nullopt;
   guint64 length = webkit_uri_response_get_content_length(response);
   if (length == 0 || length == G_MAXUINT64) return std::nullopt;
-  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
-  const char* encoding = headers ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
-  if (encoding && g_ascii_strcasecmp(encoding, "identity") != 0) return std::nullopt;
+  if (!body_written_as_sent(webkit_uri_response_get_http_headers(response))) return std::nullopt;
   return length;
 }
 
 // A body cut short by a clean close of the connection ends the download as a success in the
-// engine's eyes, with the file at its final name. It is a failed download all the same.
+// engine's eyes, with the file at its final name. It is a failed download all the same. Of a body
+// the engine decodes, it tells neither how many bytes came nor whether their stream was whole
+// (its decoder takes a cut-off stream for a complete one), so such a download is kept as it came.
 void on_download_finished(WebKitDownload* download, gpointer data) {
   auto& state = owned<DownloadState>(data);
   if (state.failed || !state.reserved) return;

@@ -1,14 +1,18 @@
 // Downloads in the real engine: responses marked as attachments, loaded by hidden frames of
 // another origin, land in the download folder under free names, never replace or delete the
 // user's files, and a failed one leaves nothing of its own.
+#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 
+#include "platform/window_shell/gtk_ptr.hpp"
 #include "platform/window_shell/page_reports.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/http_server.hpp"
@@ -152,25 +156,101 @@ HttpResponse cut_short(const std::string& name) {
   return start;
 }
 
+// Bytes that no coding makes shorter, the same in every run.
+std::string incompressible(std::size_t size) {
+  std::mt19937 generator(20261216);
+  std::string bytes(size, '\0');
+  for (auto& byte : bytes) byte = static_cast<char>(generator());
+  return bytes;
+}
+
+std::string gzip(const std::string& data) {
+  window_shell::GObjectPtr<GZlibCompressor> compressor(g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP, -1));
+  std::string out(data.size() + data.size() / 100 + 1024, '\0');
+  gsize read = 0, written = 0;
+  auto result = g_converter_convert(G_CONVERTER(compressor.get()), data.data(), data.size(), out.data(), out.size(),
+                                    G_CONVERTER_INPUT_AT_END, &read, &written, nullptr);
+  EXPECT_EQ(result, G_CONVERTER_FINISHED);
+  out.resize(written);
+  return out;
+}
+
+std::string brotli(const std::string& data) {
+  std::string out(BrotliEncoderMaxCompressedSize(data.size()), '\0');
+  std::size_t written = out.size();
+  EXPECT_TRUE(BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
+                                    reinterpret_cast<const std::uint8_t*>(data.data()), &written,
+                                    reinterpret_cast<std::uint8_t*>(out.data())));
+  out.resize(written);
+  return out;
+}
+
 // The engine takes such a close for the end of the body and reports success; the file it leaves
-// is still a cut-off copy.
+// is still a cut-off copy. Only of a body that the engine writes as it came can that be told: one
+// it decodes is kept as it came, cut short or not.
 TEST_F(DownloadTest, ADownloadCutShortOfItsAnnouncedLengthIsRemovedAndReported) {
-  LoopbackHttpServer files([](const HttpRequest& request) {
-    if (request.target == "/whole") return attachment("attachment; filename=\"whole.pdf\"", "all of it");
-    return cut_short("report.pdf");
+  const std::string data = incompressible(200000);
+  const std::string gzipped = gzip(data);
+  const std::string cut_gzip = gzipped.substr(0, 20000);
+  const std::string brotlied = brotli(data);
+  struct Row {
+    std::string name;
+    const char* encoding;  // Content-Encoding, if any
+    const char* type;
+    std::string body;      // as sent
+    std::size_t announced;
+    bool removed;
+  } rows[] = {
+      {"plain.bin", nullptr, "application/octet-stream", std::string(20000, 'x'), 1000000, true},
+      // Codings the engine does not decode reach the file as they were sent.
+      {"unknown.bin", "x-none", "application/octet-stream", std::string(20000, 'x'), 1000000, true},
+      {"listed.bin", "gzip, x-none", "application/octet-stream", cut_gzip, gzipped.size(), true},
+      {"archive.gz", "gzip", "application/gzip", cut_gzip, gzipped.size(), true},
+      {"whole.pdf", nullptr, "application/pdf", "all of it", 9, false},
+      // Decoded: a whole body is shorter than the bytes that were sent, a cut-off one cannot be
+      // told from a whole one.
+      {"gzip.bin", "gzip", "application/octet-stream", gzipped, gzipped.size(), false},
+      {"brotli.bin", "br", "application/octet-stream", brotlied, brotlied.size(), false},
+      {"gzip-cut.bin", "gzip", "application/octet-stream", cut_gzip, gzipped.size(), false},
+  };
+  std::vector<std::string> addresses;
+  LoopbackHttpServer files([&](const HttpRequest& request) {
+    const Row& row = rows[std::stoul(request.target.substr(1))];
+    HttpResponse response{200,
+                          {{"Content-Type", row.type},
+                           {"Content-Disposition", "attachment; filename=\"" + row.name + "\""},
+                           {"Content-Length", std::to_string(row.announced)}},
+                          row.body};
+    if (row.encoding) response.headers.emplace_back("Content-Encoding", row.encoding);
+    return response;
   });
-  LoopbackHttpServer pages([&](const HttpRequest&) {
-    return HttpResponse::html(page_with_hidden_frames({files.base_url() + "/report", files.base_url() + "/whole"}));
-  });
+  for (std::size_t i = 0; i < std::size(rows); ++i) addresses.push_back(files.base_url() + "/" + std::to_string(i));
+  LoopbackHttpServer pages([&](const HttpRequest&) { return HttpResponse::html(page_with_hidden_frames(addresses)); });
 
   ::testing::internal::CaptureStderr();
   open_page(pages.base_url() + "/");
-  bool done = ended(2);
+  bool done = ended(static_cast<int>(std::size(rows)));
   std::string reported = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(done);
-  EXPECT_EQ(files_below(folder_), (std::map<std::string, std::string>{{"whole.pdf", "all of it"}}));
-  EXPECT_EQ(reported, "download " + (folder_ / "report.pdf").string() +
-                          " failed: the server sent 20000 of the 1000000 bytes it announced\n");
+  auto found = files_below(folder_);
+  std::set<std::string> expected_lines;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(found.contains(row.name), !row.removed);
+    if (row.removed)
+      expected_lines.insert("download " + (folder_ / row.name).string() + " failed: the server sent " +
+                            std::to_string(row.body.size()) + " of the " + std::to_string(row.announced) +
+                            " bytes it announced");
+  }
+  EXPECT_EQ(found["whole.pdf"], "all of it");
+  for (const char* decoded : {"gzip.bin", "brotli.bin"})
+    EXPECT_TRUE(found[decoded] == data) << decoded << ": " << found[decoded].size() << " bytes";
+  // What the decoder made of the bytes that came.
+  EXPECT_LT(found["gzip-cut.bin"].size(), cut_gzip.size());
+  EXPECT_TRUE(data.starts_with(found["gzip-cut.bin"]));
+  auto lines = whole_lines(reported);
+  EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), expected_lines) << reported;
+  EXPECT_EQ(lines.size(), expected_lines.size()) << reported;
 }
 
 // A page decides how many of its downloads fail: only the first few have a line of their own.
