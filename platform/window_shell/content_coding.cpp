@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <memory>
-#include <string_view>
 
 namespace zek::window_shell {
 namespace {
 
-constexpr std::string_view kDecodedCodings[] = {"gzip", "x-gzip", "deflate", "br", "zstd"};
+constexpr const char* kDecodedCodings[] = {"gzip", "x-gzip", "deflate", "br", "zstd"};
 
 bool is_decoded(const char* coding) {
-  return std::ranges::any_of(kDecodedCodings, [&](std::string_view known) {
-    return g_ascii_strcasecmp(coding, known.data()) == 0;
-  });
+  return std::ranges::any_of(kDecodedCodings,
+                             [&](const char* known) { return g_ascii_strcasecmp(coding, known) == 0; });
 }
 
 bool is_one_of(const char* text, const char* first, const char* second) {
