@@ -88,7 +88,7 @@ CheckOutcome decide_release(const Updater& updater, ReleaseManifest manifest, js
 }
 
 void check_for_release(Updater updater, runtime::Completion<CheckOutcome> done) {
-  ask_endpoint(std::make_shared<CheckRun>(std::move(updater), std::nullopt, std::move(done)), 0);
+  ask_endpoint(std::make_shared<CheckRun>(CheckRun{std::move(updater), std::nullopt, std::move(done)}), 0);
 }
 
 }  // namespace zek::update_component
