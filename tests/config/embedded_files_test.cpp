@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <brotli/encode.h>
-
 #include <array>
 #include <string>
 
 #include "platform/url/url.hpp"
 #include "src/config/identity.hpp"
+#include "tests/support/compression.hpp"
 #include "tests/support/files.hpp"
 
 namespace zek::config {
@@ -21,15 +20,6 @@ std::vector<std::uint8_t> file_bytes(const char* path) {
 
 // dist/index.html as the build fills it in, before compression.
 std::vector<std::uint8_t> embedded_page() { return file_bytes(ZEK_EMBEDDED_SETTINGS_PAGE); }
-
-std::vector<std::uint8_t> compressed(std::string_view text) {
-  std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()));
-  std::size_t size = out.size();
-  EXPECT_TRUE(BrotliEncoderCompress(BROTLI_MAX_QUALITY, 22, BROTLI_MODE_TEXT, text.size(),
-                                    reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data()));
-  out.resize(size);
-  return out;
-}
 
 TEST(BuiltinEmbeddedFiles, AnswerTheSettingsPageUnderItsExactKeyOnly) {
   auto table = builtin_embedded_files();
@@ -112,7 +102,8 @@ TEST(EmbeddedFileTable, AnswersTheHashesForAllPagesThenThoseOfThePageByItsExactK
 
 TEST(EmbeddedFileTable, AnswersNothingForAStreamThatDoesNotDecode) {
   const std::string text(100000, 'z');  // decodes to far more than its stored length
-  const auto good = compressed(text);
+  const std::string stream = zek::testing::brotli_compressed(text);
+  const std::vector<std::uint8_t> good(stream.begin(), stream.end());
   ASSERT_GT(good.size(), 1u);
   const std::vector<std::uint8_t> cut(good.begin(), good.end() - 1);
   auto trailing = good;

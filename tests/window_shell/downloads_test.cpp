@@ -1,10 +1,8 @@
 // Downloads in the real engine: responses marked as attachments, loaded by hidden frames of
 // another origin, land in the download folder under free names, never replace or delete the
 // user's files, and a failed one leaves nothing of its own.
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,8 +10,8 @@
 #include <random>
 #include <set>
 
-#include "platform/window_shell/gtk_ptr.hpp"
 #include "platform/window_shell/page_reports.hpp"
+#include "tests/support/compression.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/http_server.hpp"
 #include "tests/support/scratch_folder.hpp"
@@ -164,35 +162,14 @@ std::string incompressible(std::size_t size) {
   return bytes;
 }
 
-std::string gzip(const std::string& data) {
-  window_shell::GObjectPtr<GZlibCompressor> compressor(g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP, -1));
-  std::string out(data.size() + data.size() / 100 + 1024, '\0');
-  gsize read = 0, written = 0;
-  auto result = g_converter_convert(G_CONVERTER(compressor.get()), data.data(), data.size(), out.data(), out.size(),
-                                    G_CONVERTER_INPUT_AT_END, &read, &written, nullptr);
-  EXPECT_EQ(result, G_CONVERTER_FINISHED);
-  out.resize(written);
-  return out;
-}
-
-std::string brotli(const std::string& data) {
-  std::string out(BrotliEncoderMaxCompressedSize(data.size()), '\0');
-  std::size_t written = out.size();
-  EXPECT_TRUE(BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
-                                    reinterpret_cast<const std::uint8_t*>(data.data()), &written,
-                                    reinterpret_cast<std::uint8_t*>(out.data())));
-  out.resize(written);
-  return out;
-}
-
 // The engine takes such a close for the end of the body and reports success; the file it leaves
 // is still a cut-off copy. Only of a body that the engine writes as it came can that be told: one
 // it decodes is kept as it came, cut short or not.
 TEST_F(DownloadTest, ADownloadCutShortOfItsAnnouncedLengthIsRemovedAndReported) {
   const std::string data = incompressible(200000);
-  const std::string gzipped = gzip(data);
+  const std::string gzipped = gzip_compressed(data);
   const std::string cut_gzip = gzipped.substr(0, 20000);
-  const std::string brotlied = brotli(data);
+  const std::string brotlied = brotli_compressed(data);
   struct Row {
     std::string name;
     const char* encoding;  // Content-Encoding, if any
